@@ -1,0 +1,84 @@
+// CMA-ES local search: the types shared with callers, the persistent
+// per-solution search state, the run and the facade CMAESC.
+#ifndef CMAES_H
+#define CMAES_H
+
+#include "newutil.h"
+
+// Base of every per-solution search-state record; delete through it.
+class LocalSearchParams {
+public:
+  LocalSearchParams() {}
+  virtual ~LocalSearchParams() {}
+};
+typedef LocalSearchParams* LocalSearchParamsPtr;
+
+// Objective: ndim doubles in, fitness out (smaller is better).
+typedef double (*tCMAESEval)(double* sol, int ndim, void* eval_options);
+// Early-stop predicate, called with the best fitness so far.
+typedef bool (*tFinish)(double);
+
+// Adapted strategy of one solution, carried from one search to the next.
+class LocalSearchParamsCMAES : public LocalSearchParams {
+public:
+  LocalSearchParamsCMAES(int N, double sigma);
+  virtual ~LocalSearchParamsCMAES();
+  // Back to identity covariance, zero paths and step size sigma.
+  void reset(double sigma);
+
+  double sigma;
+  double maxsigma;
+  MyMatrix B;
+  MyMatrix BD;
+  MyMatrix C;
+  NEWMAT::DiagonalMatrix D;
+  int m_N;
+  NEWMAT::ColumnVector pc;
+  NEWMAT::ColumnVector ps;
+};
+
+// Default stop predicate: never stops, so only the budget ends a search.
+bool notFinish(double f);
+
+// Process-wide trace setting: n >= 0 switches the run's trace on once n
+// offspring have been sampled; -1 (the default) leaves it off.
+extern int debug_at;
+
+// fil x col matrix of standard normal deviates, filled row by row.
+MyReturnMatrix randn(int fil, int col);
+
+// One CMA-ES search from sol; returns the number of offspring sampled.
+int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,
+                tCMAESEval eval, void* eval_options, LocalSearchParamsCMAES* params,
+                double maxsigma, int maxeval, tFinish isFinish, int m_debug);
+
+// Local-search facade: holds the problem, creates search states, applies
+// the search to one solution at a time.
+class CMAESC {
+public:
+  CMAESC(tCMAESEval eval, int ndim);
+  CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue);
+  // Each facade owns its bound arrays.
+  CMAESC(const CMAESC&) = delete;
+  CMAESC& operator=(const CMAESC&) = delete;
+  virtual ~CMAESC();
+
+  void setBounds(double min, double max);
+  void setBounds(double* mins, double* maxs);
+  void emptyBound();
+  void setMaxEval(int maxEval);
+  void setFinish(tFinish finish);
+  LocalSearchParamsPtr getInitParams(double initial_sigma);
+  bool apply(double* sol, double* pfitness, void* eval_options, LocalSearchParamsPtr params);
+
+protected:
+  int m_dim;
+  int m_maxeval;
+  tCMAESEval m_eval;
+  tFinish m_finish;
+  double* m_mins;
+  double* m_maxs;
+  bool m_check_bound;
+};
+
+#endif

@@ -1,0 +1,63 @@
+// Vector and statistics helpers over newmat values, and the two numerical
+// safeguards of the CMA-ES run.
+#ifndef NEWUTIL_H
+#define NEWUTIL_H
+
+// Debian's newmat is built without C-style subscripts; the macro only adds
+// inline members, so it must be set before any newmat header is seen.
+#ifndef SETUP_C_SUBSCRIPTS
+#define SETUP_C_SUBSCRIPTS
+#endif
+#include <newmat/newmat.h>
+
+#include <queue>
+
+typedef NEWMAT::Matrix MyMatrix;
+typedef NEWMAT::ReturnMatrix MyReturnMatrix;
+
+double mean(const NEWMAT::ColumnVector& mat);
+double median(const NEWMAT::ColumnVector& mat);
+double median(const NEWMAT::RowVector& mat);
+double mean_diag(const NEWMAT::DiagonalMatrix& mat);
+
+// Ranking comparator: orders 1-based column numbers by the first row of the
+// matrix last selected with set_sort_matrix (strictly smaller first).
+void set_sort_matrix(NEWMAT::Matrix* mat);
+bool sort_index_matrix(int i, int j);
+// The same order made total for sorting: NaN ranks after every number (and
+// NaNs are equivalent), so a sort never sees an inconsistent comparator.
+bool sort_index_matrix_nanlast(int i, int j);
+
+double pow2(double x);
+double pow2_double(double x);
+void copyColumn(NEWMAT::DiagonalMatrix diag, NEWMAT::ColumnVector& row);
+void copyFromColumn(NEWMAT::ColumnVector& row, NEWMAT::DiagonalMatrix& diag);
+void range(int min, int max, int* Rang);
+double min(NEWMAT::ColumnVector& mat);
+double max(NEWMAT::ColumnVector& mat);
+double sqrt(int x);
+double sqrt_double(double x);
+double log(int x);
+double log_double(double x);
+void copyRow(std::queue<double> num, NEWMAT::RowVector& row);
+
+MyReturnMatrix pow2(NEWMAT::RowVector& weights);
+MyReturnMatrix pow2(NEWMAT::ColumnVector& weights);
+MyReturnMatrix DivVectors(NEWMAT::ColumnVector& A, const NEWMAT::ColumnVector& B);
+MyReturnMatrix DotVectors(NEWMAT::ColumnVector& A, const NEWMAT::ColumnVector& B);
+MyReturnMatrix eye(int N);
+double norm(const MyMatrix& mat);
+void getColumns(NEWMAT::Matrix& m, int* cols, int num, NEWMAT::Matrix& result);
+double min_positive(std::queue<double> num);
+MyReturnMatrix myprctile(NEWMAT::RowVector& inar, int* perc, int nperc);
+MyReturnMatrix pow2_m(const MyMatrix& mat);
+MyReturnMatrix log(const MyMatrix& mat);
+MyReturnMatrix sqrt(const MyMatrix& mat);
+MyReturnMatrix pow(const NEWMAT::ColumnVector& mat, double exp);
+
+// Safeguards, called once per adapted generation.
+void checkDiag(NEWMAT::Matrix& C, NEWMAT::DiagonalMatrix& Diag);
+void checkAxis(NEWMAT::ColumnVector& xmean, double ccov, double cs, double damps,
+               int countiter, double& sigma, NEWMAT::Matrix& C, NEWMAT::Matrix& BD);
+
+#endif
