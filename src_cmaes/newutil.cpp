@@ -1,0 +1,285 @@
+#include "newutil.h"
+
+#include <newmat/newmatap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace NEWMAT;
+
+// Row source of the ranking comparator; not owned.
+static Matrix* mat_sort = nullptr;
+
+double mean(const ColumnVector& mat) {
+  const int n = mat.Nrows();
+  if (n == 0) return 0.0;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += mat[i];
+  return sum / n;
+}
+
+double mean_diag(const DiagonalMatrix& mat) {
+  const int n = mat.Nrows();
+  if (n == 0) return 0.0;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += mat[i];
+  return sum / n;
+}
+
+// The middle of the values as stored; callers sort first if they want the
+// statistical median.
+double median(const ColumnVector& mat) {
+  const int n = mat.Nrows();
+  if (n % 2 == 1) return mat[n / 2];
+  return (mat[n / 2 - 1] + mat[n / 2]) / 2.0;
+}
+
+double median(const RowVector& mat) {
+  const int n = mat.Ncols();
+  if (n % 2 == 1) return mat[n / 2];
+  return (mat[n / 2 - 1] + mat[n / 2]) / 2.0;
+}
+
+void set_sort_matrix(Matrix* mat) { mat_sort = mat; }
+
+bool sort_index_matrix(int i, int j) {
+  const Real* row = (*mat_sort)[0];
+  return row[i - 1] < row[j - 1];
+}
+
+bool sort_index_matrix_nanlast(int i, int j) {
+  const Real* row = (*mat_sort)[0];
+  const double a = row[i - 1];
+  const double b = row[j - 1];
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+double pow2(double x) { return x * x; }
+
+double pow2_double(double x) { return pow2(x); }
+
+void copyColumn(DiagonalMatrix diag, ColumnVector& row) {
+  const int n = diag.Nrows();
+  for (int i = 0; i < n; ++i) row[i] = diag[i];
+}
+
+void copyFromColumn(ColumnVector& row, DiagonalMatrix& diag) {
+  const int n = row.Nrows();
+  for (int i = 0; i < n; ++i) diag[i] = row[i];
+}
+
+void range(int min, int max, int* Rang) {
+  for (int v = min; v <= max; ++v) Rang[v - min] = v;
+}
+
+double min(ColumnVector& mat) { return mat.Minimum(); }
+
+double max(ColumnVector& mat) { return mat.Maximum(); }
+
+double sqrt(int x) { return std::sqrt(static_cast<double>(x)); }
+
+double sqrt_double(double x) { return std::sqrt(x); }
+
+double log(int x) { return std::log(static_cast<double>(x)); }
+
+double log_double(double x) { return std::log(x); }
+
+// The queue is a copy, so draining it leaves the caller's history alone.
+void copyRow(std::queue<double> num, RowVector& row) {
+  int i = 0;
+  while (!num.empty()) {
+    row[i++] = num.front();
+    num.pop();
+  }
+}
+
+MyReturnMatrix pow2(RowVector& weights) {
+  const int n = weights.Ncols();
+  ColumnVector res(n);
+  for (int i = 0; i < n; ++i) res[i] = pow2(weights[i]);
+  res.Release();
+  return res.ForReturn();
+}
+
+MyReturnMatrix pow2(ColumnVector& weights) {
+  const int n = weights.Nrows();
+  ColumnVector res(n);
+  for (int i = 0; i < n; ++i) res[i] = pow2(weights[i]);
+  res.Release();
+  return res.ForReturn();
+}
+
+MyReturnMatrix DivVectors(ColumnVector& A, const ColumnVector& B) {
+  const int n = A.Nrows();
+  ColumnVector res(n);
+  for (int i = 0; i < n; ++i) res[i] = A[i] / B[i];
+  res.Release();
+  return res.ForReturn();
+}
+
+MyReturnMatrix DotVectors(ColumnVector& A, const ColumnVector& B) {
+  const int n = A.Nrows();
+  ColumnVector res(n);
+  for (int i = 0; i < n; ++i) res[i] = A[i] * B[i];
+  res.Release();
+  return res.ForReturn();
+}
+
+MyReturnMatrix eye(int N) {
+  Matrix res(N, N);
+  res << IdentityMatrix(N);
+  res.Release();
+  return res.ForReturn();
+}
+
+double norm(const MyMatrix& mat) {
+  DiagonalMatrix sv;
+  SVD(mat, sv);
+  return sv.Maximum();
+}
+
+void getColumns(Matrix& m, int* cols, int num, Matrix& result) {
+  for (int i = 0; i < num; ++i) result.Column(i + 1) = m.Column(cols[i]);
+}
+
+double min_positive(std::queue<double> num) {
+  double result = -1.0;
+  bool init = true;
+  while (!num.empty()) {
+    const double val = num.front();
+    num.pop();
+    if (val > 0 && (val < result || init)) {
+      result = val;
+      init = false;
+    }
+  }
+  if (init) throw std::string("Error, min_positive no encontr\xF3 valor != 0");
+  return result;
+}
+
+// Percentiles without interpolation: each result is one of the values.
+MyReturnMatrix myprctile(RowVector& inar, int* perc, int nperc) {
+  const int N = inar.Ncols();
+  std::vector<int> arindex(N > 0 ? N : 0);
+  range(1, N, arindex.data());
+  mat_sort = &inar;
+  // The total order keeps the sort in bounds even if a NaN slips in.
+  std::sort(arindex.begin(), arindex.end(), sort_index_matrix_nanlast);
+
+  RowVector res(nperc);
+  for (int k = 0; k < nperc; ++k) {
+    const int p = perc[k];
+    if (p <= (0.5 / N) * 100.0) {
+      res[k] = inar[arindex[0] - 1];
+    } else if (p >= ((N - 0.5) / N) * 100.0) {
+      res[k] = inar[arindex[N - 1] - 1];
+    } else {
+      const int pos = N * p / 100;
+      res[k] = inar[arindex[pos] - 1];
+    }
+  }
+  res.Release();
+  return res.ForReturn();
+}
+
+// Applies f to every stored element (rows one after the other) and loads
+// the results into a new matrix of the same shape.
+static MyReturnMatrix mapElements(const MyMatrix& mat, double (*f)(double)) {
+  const int n = mat.Storage();
+  const Real* src = mat.Store();
+  std::vector<double> buf(n > 0 ? n : 0);
+  for (int i = 0; i < n; ++i) buf[i] = f(src[i]);
+  Matrix res(mat.Nrows(), mat.Ncols());
+  if (n > 0) res << buf.data();
+  res.Release();
+  return res.ForReturn();
+}
+
+MyReturnMatrix pow2_m(const MyMatrix& mat) { return mapElements(mat, pow2_double); }
+
+MyReturnMatrix log(const MyMatrix& mat) { return mapElements(mat, log_double); }
+
+MyReturnMatrix sqrt(const MyMatrix& mat) { return mapElements(mat, sqrt_double); }
+
+MyReturnMatrix pow(const ColumnVector& mat, double exp) {
+  const int n = mat.Nrows();
+  ColumnVector res(n);
+  for (int i = 0; i < n; ++i) res[i] = std::pow(mat[i], exp);
+  res.Release();
+  return res.ForReturn();
+}
+
+// ---------------------------------------------------------------------------
+// Safeguards
+
+void checkDiag(Matrix& C, DiagonalMatrix& Diag) {
+  const int N = Diag.Nrows();
+  ColumnVector D(N);
+  copyColumn(Diag, D);
+
+  // Rounding can leave tiny negative eigenvalues; their roots would be NaN.
+  for (int i = 0; i < N; ++i)
+    if (D[i] <= 0) D[i] = 0;
+
+  double min_d = min(D);
+  double max_d = max(D);
+
+  if (min_d == 0) {
+    const double tmp = max_d / 1e14;
+    C = C + tmp * eye(N);
+    for (int i = 0; i < N; ++i) D[i] = D[i] + tmp;
+    max_d = max(D);
+    min_d = min(D);
+  }
+
+  if (max_d > min_d * 1e14) {
+    std::cout << "CMAESC: condition of C at upper limit" << std::endl;
+    const double tmp = max_d / 1e14 - min_d;
+    C = C + tmp * eye(N);
+    for (int i = 0; i < N; ++i) D[i] = D[i] + tmp;
+  }
+
+  copyFromColumn(D, Diag);
+}
+
+void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int countiter,
+               double& sigma, Matrix& C, Matrix& BD) {
+  const int N = xmean.Nrows();
+  ColumnVector D(N);
+  for (int i = 0; i < N; ++i) D[i] = C[i][i];
+
+  // A coordinate whose step no longer changes the mean.
+  bool too_low = false;
+  const double fac = 0.2 * sigma;
+  for (int i = 0; i < N; ++i) {
+    const double moved = xmean[i] + D[i] * fac;
+    if (moved == xmean[i]) {
+      const double add = ccov * D[i];
+      C += add;
+      too_low = true;
+    }
+  }
+  if (too_low) sigma = std::exp(cs / damps + 0.05) * sigma;
+
+  // One principal axis per iteration, in turn.
+  const int posi = (countiter % N) + 1;
+  bool axis_too_low = true;
+  const double afac = 0.1 * sigma;
+  for (int i = 0; i < N; ++i) {
+    const double moved = xmean[i] + BD[i][posi - 1] * afac;
+    if (moved != xmean[i]) {
+      axis_too_low = false;
+      break;
+    }
+  }
+  if (axis_too_low) {
+    const double sd = sigma * D[countiter % N];
+    std::cout << "CMAESC: an axis standard deviation " << sd << " has no effect" << std::endl;
+    sigma = std::exp(cs / damps + 0.2) * sigma;
+  }
+}

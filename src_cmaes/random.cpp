@@ -1,0 +1,60 @@
+#include "random.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+// Process-wide generator state, shared by every search in the process.
+static std::uint32_t m_Seed = 0;
+static int changed = 1;  // rebuild the shuffle table at the next draw
+static const double PI = 3.1415926;
+
+static std::int32_t idum = 0;
+static std::int32_t iy = 0;
+static std::int32_t ir[98];  // slots 1..97
+
+static const std::int32_t kModulus = 714025;
+
+// Never overflows: x stays within 0..714024.
+static std::int32_t step(std::int32_t x) { return (1366 * x + 150889) % kModulus; }
+
+void Random::setSeed(std::uint32_t seed) {
+  m_Seed = seed;
+  changed = 1;
+}
+
+std::uint32_t Random::getSeed() { return m_Seed; }
+
+double Random::rand() {
+  if (changed == 1) {
+    // 150889 - seed in 32-bit two's complement; done unsigned so the
+    // wrap-around for large seeds is defined behaviour.
+    const std::int32_t diff = static_cast<std::int32_t>(150889u - m_Seed);
+    idum = diff % kModulus;
+    if (idum < 0) idum = -idum;
+    for (int j = 1; j <= 97; ++j) {
+      idum = step(idum);
+      ir[j] = idum;
+    }
+    idum = step(idum);
+    iy = idum;
+    changed = 0;
+  }
+
+  const int j = 1 + static_cast<int>((97.0 * iy) / 714025.0);
+  if (j > 97 || j < 1) throw new std::string("Failure in random number generator");
+  iy = ir[j];
+  idum = step(idum);
+  ir[j] = idum;
+  m_Seed = static_cast<std::uint32_t>(idum);
+  return iy / 714025.0;
+}
+
+// Box-Muller, sine branch; a zero u1 would give log(0).
+double Random::normal(double desv) {
+  double u1 = rand();
+  while (u1 == 0.0) u1 = rand();
+  const double u2 = rand();
+  const double r = std::sqrt(std::log(u1) * -2.0) * desv;
+  return std::sin(u2 * (2 * PI)) * r;
+}
