@@ -1,0 +1,176 @@
+# Tests of the installed CMA-ES package and of the memetic example.
+#
+# This file has two roles. Included from tests/CMakeLists.txt it registers
+# the tests; run as a script (cmake -DCHECK=... -P cmaes_pkg.cmake) it is
+# the body of those tests.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  # -------------------------------------------------------------------------
+  # Registration.
+  include(GNUInstallDirs)
+
+  # The consumer is compiled and linked like this project (warnings, strict
+  # IEEE, and above all the sanitizers: a sanitized archive does not link
+  # without them).
+  get_directory_property(_pkg_copts DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
+  get_directory_property(_pkg_lopts DIRECTORY ${PROJECT_SOURCE_DIR} LINK_OPTIONS)
+  string(REPLACE ";" " " _pkg_copts "${CMAKE_CXX_FLAGS} ${_pkg_copts}")
+  string(REPLACE ";" " " _pkg_lopts "${CMAKE_EXE_LINKER_FLAGS} ${_pkg_lopts}")
+  string(STRIP "${_pkg_copts}" _pkg_copts)
+  string(STRIP "${_pkg_lopts}" _pkg_lopts)
+
+  add_test(NAME cmaes_pkg.consumer
+    COMMAND ${CMAKE_COMMAND}
+      -DCHECK=consumer
+      -DBUILD_TREE=${PROJECT_BINARY_DIR}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cmaes_pkg_consumer
+      -DCONSUMER_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}/consumer
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+      -DGENERATOR=${CMAKE_GENERATOR}
+      -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+      -DCXX=${CMAKE_CXX_COMPILER}
+      -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+      "-DCXX_FLAGS=${_pkg_copts}"
+      "-DLINKER_FLAGS=${_pkg_lopts}"
+      -P ${CMAKE_CURRENT_LIST_FILE})
+  set_tests_properties(cmaes_pkg.consumer PROPERTIES TIMEOUT 600)
+
+  add_test(NAME cmaes_pkg.memetic_example
+    COMMAND ${CMAKE_COMMAND} -DCHECK=memetic -DPROGRAM=$<TARGET_FILE:memetic>
+      -P ${CMAKE_CURRENT_LIST_FILE})
+
+  unset(_pkg_copts)
+  unset(_pkg_lopts)
+
+elseif(CHECK STREQUAL "consumer")
+  # -------------------------------------------------------------------------
+  # Install this build tree's library into a scratch prefix, then configure,
+  # build and run tests/consumer against it, as a user's project would.
+  set(prefix ${WORK_DIR}/prefix)
+  set(bin ${WORK_DIR}/build)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+
+  function(run_step what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${what} failed (${rc}):\n${out}")
+    endif()
+    set(step_output "${out}" PARENT_SCOPE)
+  endfunction()
+
+  run_step("install" ${CMAKE_COMMAND} --install ${BUILD_TREE} --prefix ${prefix}
+    --component cmaes_ls)
+  foreach(f ${LIBDIR}/libcmaes_ls.a
+            ${INCLUDEDIR}/cmaes_ls/cmaes.h ${INCLUDEDIR}/cmaes_ls/newutil.h
+            ${LIBDIR}/cmake/cmaes_ls/cmaes_lsConfig.cmake
+            ${LIBDIR}/cmake/cmaes_ls/cmaes_lsConfigVersion.cmake
+            ${LIBDIR}/cmake/cmaes_ls/cmaes_lsTargets.cmake
+            ${LIBDIR}/cmake/cmaes_ls/FindNewmat.cmake)
+    if(NOT EXISTS ${prefix}/${f})
+      message(FATAL_ERROR "not installed: ${f}")
+    endif()
+  endforeach()
+  # The installed target must point into the prefix, never back at the tree.
+  file(GLOB targets_files ${prefix}/${LIBDIR}/cmake/cmaes_ls/cmaes_lsTargets*.cmake)
+  foreach(f ${targets_files})
+    file(READ ${f} content)
+    string(FIND "${content}" "${BUILD_TREE}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${f} refers to the build tree")
+    endif()
+  endforeach()
+
+  set(gen_args -G ${GENERATOR})
+  if(MAKE_PROGRAM)
+    list(APPEND gen_args -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM})
+  endif()
+  run_step("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${bin} ${gen_args}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  # Found in the scratch prefix, not somewhere else on the machine.
+  file(STRINGS ${bin}/CMakeCache.txt found_dir REGEX "^cmaes_ls_DIR:")
+  if(NOT found_dir STREQUAL "cmaes_ls_DIR:PATH=${prefix}/${LIBDIR}/cmake/cmaes_ls")
+    message(FATAL_ERROR "package found elsewhere: ${found_dir}")
+  endif()
+
+  run_step("consumer build" ${CMAKE_COMMAND} --build ${bin})
+  run_step("consumer run" ${bin}/consumer)
+  message("${step_output}")
+  # 600 evaluations exactly: the budget, with one objective call per
+  # sampled offspring.
+  if(NOT step_output MATCHES "^before 22.5\nafter [^\n]+\ncalls 600\nconsumer ok\n$")
+    message(FATAL_ERROR "unexpected consumer output:\n${step_output}")
+  endif()
+
+elseif(CHECK STREQUAL "memetic")
+  # -------------------------------------------------------------------------
+  # The example: exit 0, one line per round with a finite fitness for every
+  # member, no member ever getting worse, and some progress overall.
+  execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "memetic exited with ${rc}")
+  endif()
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "memetic wrote to standard error")
+  endif()
+
+  string(REGEX MATCHALL "round [0-9]+:[^\n]*" rounds "${out}")
+  list(LENGTH rounds nrounds)
+  if(nrounds LESS 3)
+    message(FATAL_ERROR "expected at least 3 round lines, got ${nrounds}")
+  endif()
+  set(number "-?[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?")
+  set(previous "")
+  set(expected_round 0)
+  foreach(line IN LISTS rounds)
+    if(NOT line MATCHES "^round ${expected_round}:( ${number})+$")
+      message(FATAL_ERROR "malformed line: '${line}'")
+    endif()
+    string(REGEX REPLACE "^round [0-9]+: " "" values "${line}")
+    string(REPLACE " " ";" values "${values}")
+    list(LENGTH values nmembers)
+    if(expected_round EQUAL 0)
+      set(first "${values}")
+      set(members ${nmembers})
+    elseif(NOT nmembers EQUAL members)
+      message(FATAL_ERROR "round ${expected_round}: ${nmembers} members, expected ${members}")
+    else()
+      math(EXPR last_index "${members} - 1")
+      foreach(i RANGE ${last_index})
+        list(GET values ${i} now)
+        list(GET previous ${i} before)
+        if(now GREATER before)
+          message(FATAL_ERROR "member ${i} got worse in round ${expected_round}: ${before} -> ${now}")
+        endif()
+      endforeach()
+    endif()
+    set(previous "${values}")
+    math(EXPR expected_round "${expected_round} + 1")
+  endforeach()
+  # Every member improved on its start (the starts are far from any optimum).
+  foreach(i RANGE ${last_index})
+    list(GET first ${i} start)
+    list(GET previous ${i} end)
+    if(NOT end LESS start)
+      message(FATAL_ERROR "member ${i} never improved: ${start} -> ${end}")
+    endif()
+  endforeach()
+  # Budget: the four starting evaluations plus at most 150 per call.
+  if(NOT out MATCHES "evaluations: ([0-9]+)\n")
+    message(FATAL_ERROR "no evaluation count")
+  endif()
+  math(EXPR limit "${members} + ${members} * (${nrounds} - 1) * 150")
+  if(CMAKE_MATCH_1 GREATER limit OR CMAKE_MATCH_1 LESS 1)
+    message(FATAL_ERROR "evaluations ${CMAKE_MATCH_1} outside 1..${limit}")
+  endif()
+
+else()
+  message(FATAL_ERROR "unknown CHECK '${CHECK}'")
+endif()
