@@ -1,0 +1,257 @@
+// Normal deviate, recombination, mutation, selection and the generation
+// loop of the (Mu, Landa) evolution strategy.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "extern.h"
+
+// Sine branch of Box-Muller; u1 is drawn before u2.
+double ValorNormal(float desv) {
+  const double u1 = ValorUniforme();
+  const double u2 = ValorUniforme();
+  const double r = static_cast<double>(desv) * sqrt(-2.0 * log(u1));
+  return r * sin(6.2831852 * u2);
+}
+
+int Pertenece(int *indices_seleccionados, int ind_act, int n_seleccionados) {
+  for (int i = 0; i < n_seleccionados; i++)
+    if (indices_seleccionados[i] == ind_act) return 1;
+  return 0;
+}
+
+// Child gene at pos for the codes 1 to 3, from the parents chosen in
+// indices_recombinacion. The result is delivered in single precision.
+float OperadoresRecombinacion(int omega, int delta, int pos) {
+  double salida = 0.0;
+  switch (omega) {
+    case 1: {
+      double suma = 0.0;
+      for (int k = 0; k < delta; k++) suma = suma + Padres[indices_recombinacion[k]].Gene[pos];
+      salida = suma / delta;
+      break;
+    }
+    case 2: {
+      const int padre1 = IndiceAleatorio(delta);
+      const int padre2 = IndiceAleatorio(delta);
+      const double u = ValorUniforme();
+      salida = u * Padres[indices_recombinacion[padre1]].Gene[pos] +
+               (1.0 - u) * Padres[indices_recombinacion[padre2]].Gene[pos];
+      break;
+    }
+    case 3: {
+      const int padre1 = IndiceAleatorio(delta);
+      salida = Padres[indices_recombinacion[padre1]].Gene[pos];
+      break;
+    }
+    default:
+      // Other codes are refused at start-up.
+      break;
+  }
+  return static_cast<float>(salida);
+}
+
+void Recombinacion() {
+  for (int n_hijo = 0; n_hijo < Landa; n_hijo++) {
+    TipoGen *hijo = Hijos[n_hijo].Gene;
+    for (int cadena = 0; cadena < 3; cadena++) {
+      int omega, delta, princ_cadena, fin_cadena;
+      if (cadena == 0) {
+        omega = Omega_x;
+        delta = Delta_x;
+        princ_cadena = 0;
+        fin_cadena = n_x;
+      } else if (cadena == 1) {
+        omega = Omega_sigma;
+        delta = Delta_sigma;
+        princ_cadena = n_x;
+        fin_cadena = n_x + n_sigma;
+      } else {
+        omega = Omega_alfa;
+        delta = Delta_alfa;
+        princ_cadena = n_x + n_sigma;
+        fin_cadena = n_x + n_sigma + n_alfa;
+      }
+      if (princ_cadena == fin_cadena) continue;
+
+      // Distinct parents by rejection, in the order they were drawn.
+      if (delta == Mu) {
+        for (int i = 0; i < delta; i++) indices_recombinacion[i] = i;
+      } else {
+        for (int i = 0; i < delta; i++) {
+          do {
+            indices_recombinacion[i] = IndiceAleatorio(Mu);
+          } while (Pertenece(indices_recombinacion, indices_recombinacion[i], i));
+        }
+      }
+
+      if (omega == 0) {
+        const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(delta)]].Gene;
+        for (int j = princ_cadena; j < fin_cadena; j++) hijo[j] = padre[j];
+      } else {
+        for (int j = princ_cadena; j < fin_cadena; j++)
+          hijo[j] = static_cast<double>(OperadoresRecombinacion(omega, delta, j));
+      }
+    }
+  }
+}
+
+void Mutacion() {
+  const int ini_alfa = n_x + n_sigma;
+  const double min = MIN, max = MAX;
+  for (int n_hijo = 0; n_hijo < Landa; n_hijo++) {
+    TipoGen *g = Hijos[n_hijo].Gene;
+
+    // 1. Step sizes.
+    if (n_sigma == 1) {
+      g[n_x] = g[n_x] * exp(ValorNormal(Tau_1));
+    } else {
+      const double z0 = ValorNormal(Tau_0);
+      for (int i = n_x; i < ini_alfa; i++) {
+        const double z1 = ValorNormal(Tau);
+        g[i] = g[i] * exp(z1 + z0);
+        if (g[i] == 0.0) g[i] = 0.0001;
+      }
+    }
+
+    // 2. Angles, wrapped back once into [-3.1415926, 3.1415926].
+    for (int i = ini_alfa; i < n_total; i++) {
+      g[i] = g[i] + ValorNormal(0.0873f);
+      if (fabs(g[i]) > 3.1415926) {
+        if (g[i] > 0)
+          g[i] = g[i] - 6.2831852;
+        else
+          g[i] = g[i] + 6.2831852;
+      }
+    }
+
+    // 3. Uncorrelated vector; coordinates past the last step size share it.
+    for (int i = 0; i < n_x; i++) {
+      const int s = n_x + (i < n_sigma ? i : n_sigma - 1);
+      Z[i] = static_cast<float>(ValorNormal(static_cast<float>(g[s])));
+    }
+
+    // 4. Rotation: angles taken from the last one backwards.
+    if (n_alfa != 0) {
+      const TipoGen *angulo = g + ini_alfa - 1;  // angulo[q] is angle number q
+      int nq = n_alfa;
+      for (int k = nl_alfa; k <= nm_alfa; k++) {
+        const int a = n_x - k - 1;
+        int b = n_x - 1;
+        for (int r = 0; r < k; r++) {
+          const double x1 = Z[a], x2 = Z[b];
+          const double si = sin(angulo[nq]), co = cos(angulo[nq]);
+          Z[b] = static_cast<float>(x1 * si + x2 * co);
+          Z[a] = static_cast<float>(x1 * co - x2 * si);
+          b--;
+          nq--;
+        }
+      }
+    }
+
+    // 5. Object variables, clamped to the box.
+    for (int i = 0; i < n_x; i++) {
+      double x = g[i] + static_cast<double>(Z[i]);
+      if (x < min) x = min;
+      if (x > max) x = max;
+      g[i] = x;
+    }
+  }
+}
+
+int compara(const void *a, const void *b) {
+  const STRUCTURE *x = static_cast<const STRUCTURE *>(a);
+  const STRUCTURE *y = static_cast<const STRUCTURE *>(b);
+  return x->fitness < y->fitness ? -1 : 1;
+}
+
+// Ordering by strictly smaller fitness, for a stable sort.
+static inline bool Menor(const STRUCTURE &a, const STRUCTURE &b) {
+  return compara(&a, &b) < 0;
+}
+
+// Merge of two sorted neighbouring runs by rotations: stable and needs no
+// buffer, so nothing is allocated after start-up.
+static void Mezcla(STRUCTURE *primero, STRUCTURE *medio, STRUCTURE *ultimo, ptrdiff_t len1,
+                   ptrdiff_t len2) {
+  while (len1 != 0 && len2 != 0) {
+    if (len1 + len2 == 2) {
+      if (Menor(*medio, *primero)) std::swap(*primero, *medio);
+      return;
+    }
+    STRUCTURE *corte1, *corte2;
+    ptrdiff_t len11, len22;
+    if (len1 > len2) {
+      len11 = len1 / 2;
+      corte1 = primero + len11;
+      corte2 = std::lower_bound(medio, ultimo, *corte1, Menor);
+      len22 = corte2 - medio;
+    } else {
+      len22 = len2 / 2;
+      corte2 = medio + len22;
+      corte1 = std::upper_bound(primero, medio, *corte2, Menor);
+      len11 = corte1 - primero;
+    }
+    STRUCTURE *nuevo_medio = std::rotate(corte1, medio, corte2);
+    Mezcla(primero, corte1, nuevo_medio, len11, len22);
+    primero = nuevo_medio;
+    medio = corte2;
+    len1 -= len11;
+    len2 -= len22;
+  }
+}
+
+static void OrdenaEstable(STRUCTURE *v, ptrdiff_t n) {
+  if (n <= 16) {
+    for (ptrdiff_t i = 1; i < n; i++) {
+      const STRUCTURE t = v[i];
+      ptrdiff_t j = i;
+      for (; j > 0 && Menor(t, v[j - 1]); j--) v[j] = v[j - 1];
+      v[j] = t;
+    }
+    return;
+  }
+  const ptrdiff_t m = n / 2;
+  OrdenaEstable(v, m);
+  OrdenaEstable(v + m, n - m);
+  Mezcla(v, v + m, v + n, m, n - m);
+}
+
+// Children with equal fitness keep their index order, so a run is the
+// same on every platform.
+void OrdenaHijos() { OrdenaEstable(Hijos, Landa); }
+
+void SeleccionComa() {
+  for (int i = 0; i < Landa; i++) Hijos[i].fitness = eval(Hijos[i].Gene, n_x);
+  OrdenaHijos();
+  const size_t bytes = static_cast<size_t>(n_total) * sizeof(TipoGen);
+  for (int i = 0; i < Mu; i++) memcpy(Padres[i].Gene, Hijos[i].Gene, bytes);
+}
+
+void EE_MuComaLanda() {
+  InicializaPadres();
+
+  // Counted so that n_gen_ee = INT_MAX cannot overflow the counter.
+  int i = 0;
+  while (i < n_gen_ee) {
+    i++;
+    Recombinacion();
+    Mutacion();
+    SeleccionComa();
+    if (Hijos[0].fitness < Best_guy.fitness) {
+      memcpy(Best_guy.Gene, Hijos[0].Gene, static_cast<size_t>(n_total) * sizeof(TipoGen));
+      Best_guy.fitness = Hijos[0].fitness;
+      Best_guy.Gen = i;
+    }
+    if (i == 1 || i % 20 == 0)
+      printf("\n Gen. Actual: %d. Mejor Individuo: %e. Gen. Mejor: %d", i, Best_guy.fitness,
+             Best_guy.Gen);
+  }
+
+  printf("\n\nMejor Individuo:\n (");
+  for (int j = 0; j < n_x - 1; j++) printf("%e, ", Best_guy.Gene[j]);
+  printf("%e)\n\n", Best_guy.Gene[n_x - 1]);
+  printf("Fitness: %e. Gen. Mejor: %d\n", Best_guy.fitness, Best_guy.Gen);
+}

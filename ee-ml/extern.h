@@ -1,0 +1,70 @@
+// Declarations of the run state and of the program's functions. Included
+// by every source but main.cpp (which gets it through global.h).
+#ifndef EE_ML_EXTERN_H
+#define EE_ML_EXTERN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "define.h"
+
+extern int n_x;
+extern int n_gen_ee;
+extern int Mu;
+extern int Landa;
+extern int n_sigma;
+extern int n_alfa;
+extern int Omega_x, Omega_sigma, Omega_alfa;
+extern int Delta_x, Delta_sigma, Delta_alfa;
+extern float semilla;
+extern uint32_t Seed;
+extern float MAX, MIN;
+extern TipoEval eval;
+extern int n_total;
+extern float Tau_0, Tau, Tau_1;
+extern int nl_alfa, nm_alfa;
+extern STRUCTURE *Padres;
+extern STRUCTURE *Hijos;
+extern BESTSTRUCT Best_guy;
+extern int *indices_recombinacion;
+extern float *Z;
+extern FILE *fp;
+
+// input.cpp
+void Input(int argc, char *argv[]);
+float Maximo(float x, float y);
+uint32_t SemillaAEstado(float s);
+int ParametrosFueraDeRango(char *mensaje, size_t tam);
+
+// init.cpp
+void InicializaPadres();
+
+// ee.cpp
+double ValorNormal(float desv);
+int Pertenece(int *indices_seleccionados, int ind_act, int n_seleccionados);
+float OperadoresRecombinacion(int omega, int delta, int pos);
+void Recombinacion();
+void Mutacion();
+int compara(const void *a, const void *b);
+void OrdenaHijos();
+void SeleccionComa();
+void EE_MuComaLanda();
+
+// adap.cpp
+double f_1(TipoGen *x, int n);
+
+// The generator (multiplier 65539, modulus 2^31). Defined here so that
+// every draw in the inner loops is expanded in place.
+static const double FACTOR_UNIFORME = 4.656612875e-10;
+
+__attribute__((always_inline)) inline double ValorUniforme() {
+  Seed = (Seed * 65539u) & 0x7fffffffu;
+  return static_cast<double>(Seed) * FACTOR_UNIFORME;
+}
+
+__attribute__((always_inline)) inline int IndiceAleatorio(int k) {
+  return static_cast<int>(0 + static_cast<double>(k) * ValorUniforme());
+}
+
+#endif

@@ -1,0 +1,221 @@
+// Reading of entrada.dat, the derived quantities and the start-up
+// allocations.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "extern.h"
+
+static const char FICHERO_ENTRADA[] = "entrada.dat";
+
+static const char PLANTILLA[] =
+    "Numero de variables de entrada = %d "
+    "Numero de Generaciones de la Estrategia de Evolucion = %d "
+    "Numero de padres en la EE. Mu = %d "
+    "Numero de hijos en la EE. Landa = %d "
+    "Longitud de la cadena de desviaciones estandar. N_sigma = %d "
+    "Longitud de la cadena de angulos. N_alfa = %d "
+    "Operador de recombinacion a aplicar en la cadena solucion. Omega_x = %d "
+    "Operador de recombinacion a aplicar en la cadena de desviaciones. "
+    "Omega_sigma = %d "
+    "Operador de recombinacion a aplicar en la cadena de angulos. "
+    "Omega_alfa = %d "
+    "Numero de padres a considerar en la recombinacion de la cadena "
+    "solucion. Delta_x = %d "
+    "Numero de padres a considerar en la recombinacion de la cadena de "
+    "desviaciones. Delta_sigma = %d "
+    "Numero de padres a considerar en la recombinacion de la cadena de "
+    "angulos. Delta_alfa = %d "
+    "Semilla = %f";
+
+// Every start-up failure ends here: the message has no line break, and
+// stdout may be a pipe, so flush before the abort.
+[[noreturn]] static void Termina() {
+  fflush(stdout);
+  abort();
+}
+
+float Maximo(float x, float y) { return x > y ? x : y; }
+
+// Truncation through a signed 64-bit integer, keeping the low 32 bits.
+// Values that do not fit 64 bits (and NaN) give 0, as the hardware
+// conversion's "indefinite" result does.
+uint32_t SemillaAEstado(float s) {
+  if (!(s >= -9223372036854775808.0f && s < 9223372036854775808.0f)) return 0;
+  int64_t v = static_cast<int64_t>(s);
+  return static_cast<uint32_t>(static_cast<uint64_t>(v));
+}
+
+// Capacity of indices_recombinacion: the largest Delta, taken through
+// single precision. Returns -1 when it would not fit an int.
+static long long CapacidadIndices() {
+  float k = Maximo(static_cast<float>(Delta_x),
+                   Maximo(static_cast<float>(Delta_sigma),
+                          static_cast<float>(Delta_alfa)));
+  if (!(k < 2147483648.0f)) return -1;
+  return static_cast<int>(k);
+}
+
+static int Rechaza(char *mensaje, size_t tam, const char *campo, long long valor,
+                   const char *rango) {
+  snprintf(mensaje, tam, "Parametro fuera de rango: %s = %lld (%s)", campo, valor,
+           rango);
+  return 1;
+}
+
+// Checks the parameters just read against the ranges the run relies on.
+// Returns 0 when they are usable; otherwise 1, with the refusal in mensaje.
+// All arithmetic is 64-bit, so no check can overflow.
+int ParametrosFueraDeRango(char *mensaje, size_t tam) {
+  char rango[160];
+  const long long nx = n_x, mu = Mu;
+
+  if (nx < 1)
+    return Rechaza(mensaje, tam, "Numero de variables de entrada", nx,
+                   "debe ser al menos 1");
+  if (n_gen_ee < 0)
+    return Rechaza(mensaje, tam,
+                   "Numero de Generaciones de la Estrategia de Evolucion",
+                   n_gen_ee, "debe ser al menos 0");
+  if (mu < 1)
+    return Rechaza(mensaje, tam, "Mu", mu, "debe ser al menos 1");
+  if (Landa < mu) {
+    snprintf(rango, sizeof rango, "debe ser al menos Mu = %lld", mu);
+    return Rechaza(mensaje, tam, "Landa", Landa, rango);
+  }
+  if (n_sigma < 1 || n_sigma > nx) {
+    snprintf(rango, sizeof rango, "debe estar entre 1 y %lld", nx);
+    return Rechaza(mensaje, tam, "N_sigma", n_sigma, rango);
+  }
+  const long long ns = n_sigma;
+  const long long rotaciones = (2 * nx - ns) * (ns - 1) / 2;
+  if (n_alfa < 0 || (n_alfa != 0 && n_alfa < rotaciones)) {
+    if (rotaciones == 0)
+      snprintf(rango, sizeof rango, "debe ser al menos 0");
+    else
+      snprintf(rango, sizeof rango, "debe ser 0 o al menos %lld", rotaciones);
+    return Rechaza(mensaje, tam, "N_alfa", n_alfa, rango);
+  }
+  const long long genes = nx + ns + n_alfa;
+  if (genes > INT_MAX)
+    return Rechaza(mensaje, tam, "longitud del cromosoma n_x + N_sigma + N_alfa",
+                   genes, "debe ser como maximo 2147483647");
+
+  struct Segmento {
+    const char *nombre_omega, *nombre_delta;
+    int omega, delta;
+    bool vacio;
+  };
+  const Segmento segmentos[3] = {
+      {"Omega_x", "Delta_x", Omega_x, Delta_x, false},
+      {"Omega_sigma", "Delta_sigma", Omega_sigma, Delta_sigma, false},
+      {"Omega_alfa", "Delta_alfa", Omega_alfa, Delta_alfa, n_alfa == 0}};
+  for (const Segmento &s : segmentos) {
+    if (s.vacio) continue;
+    if (s.omega < 0 || s.omega > 3)
+      return Rechaza(mensaje, tam, s.nombre_omega, s.omega, "debe estar entre 0 y 3");
+    if (s.delta < 1 || s.delta > mu) {
+      snprintf(rango, sizeof rango, "debe estar entre 1 y Mu = %lld", mu);
+      return Rechaza(mensaje, tam, s.nombre_delta, s.delta, rango);
+    }
+  }
+
+  // The capacity goes through single precision: it can overflow an int
+  // (any Delta from 2147483584 on, the empty segment's too) or, above 2^24,
+  // round below a Delta that is in use.
+  const long long capacidad = CapacidadIndices();
+  for (const Segmento &s : segmentos) {
+    if (capacidad < 0 && !(static_cast<float>(s.delta) < 2147483648.0f))
+      return Rechaza(mensaje, tam, s.nombre_delta, s.delta,
+                     "debe ser como maximo 2147483583");
+    if (capacidad >= 0 && !s.vacio && s.delta > capacidad) {
+      snprintf(rango, sizeof rango,
+               "la reserva de indices_recombinacion admite %lld", capacidad);
+      return Rechaza(mensaje, tam, s.nombre_delta, s.delta, rango);
+    }
+  }
+
+  // A state that is a multiple of 2^31 stays 0 forever: every uniform is 0
+  // and every normal deviate takes log(0).
+  if ((Seed & 0x7fffffffu) == 0) {
+    snprintf(mensaje, tam,
+             "Parametro fuera de rango: Semilla = %f (su parte entera no debe "
+             "ser multiplo de 2147483648, 0 incluido)",
+             static_cast<double>(semilla));
+    return 1;
+  }
+  return 0;
+}
+
+template <typename T>
+static T *Reserva(size_t n, int numero) {
+  T *p = static_cast<T *>(calloc(n, sizeof(T)));
+  if (p == nullptr) {
+    printf("Error en Calloc %d", numero);
+    Termina();
+  }
+  return p;
+}
+
+void Input(int argc, char *argv[]) {
+  (void)argc;
+  (void)argv;
+
+  fp = fopen(FICHERO_ENTRADA, "r");
+  if (fp == nullptr) {
+    printf("No se puede abrir el fichero de entrada %s", FICHERO_ENTRADA);
+    Termina();
+  }
+  // The number of converted fields is deliberately not examined: the
+  // fields after a mismatch keep their initial values.
+  int convertidos = fscanf(fp, PLANTILLA, &n_x, &n_gen_ee, &Mu, &Landa, &n_sigma,
+                           &n_alfa, &Omega_x, &Omega_sigma, &Omega_alfa, &Delta_x,
+                           &Delta_sigma, &Delta_alfa, &semilla);
+  (void)convertidos;
+  fclose(fp);
+  fp = nullptr;
+
+  Seed = SemillaAEstado(semilla);
+
+  printf("Numero de variables de entrada = %d \n"
+         "Numero de Generaciones de la Estrategia de Evolucion = %d \n"
+         "Numero de padres en la EE. Mu = %d \n"
+         "Numero de hijos en la EE. Landa = %d \n"
+         "N_sigma = %d \nN_alfa = %d \n"
+         "Omega_x = %d \nOmega_sigma = %d \nOmega_alfa = %d \n"
+         "Delta_x = %d \nDelta_sigma = %d \nDelta_alfa = %d \n"
+         "Semilla = %f \n",
+         n_x, n_gen_ee, Mu, Landa, n_sigma, n_alfa, Omega_x, Omega_sigma,
+         Omega_alfa, Delta_x, Delta_sigma, Delta_alfa, static_cast<double>(semilla));
+
+  char mensaje[512];
+  if (ParametrosFueraDeRango(mensaje, sizeof mensaje)) {
+    fputs(mensaje, stdout);
+    Termina();
+  }
+
+  MAX = 5.12f;
+  MIN = -5.12f;
+  eval = f_1;
+
+  n_total = n_x + n_sigma + n_alfa;
+
+  Tau_0 = static_cast<float>(1.0 / sqrt(2.0 * n_x));
+  Tau = static_cast<float>(1.0 / sqrt(2.0 * sqrt(static_cast<double>(n_x))));
+  Tau_1 = static_cast<float>(1.0 / sqrt(static_cast<double>(n_x)));
+
+  nl_alfa = n_x - n_sigma + 1;
+  nm_alfa = n_x - 1;
+
+  Padres = Reserva<STRUCTURE>(static_cast<size_t>(Mu), 1);
+  for (int i = 0; i < Mu; i++)
+    Padres[i].Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 2);
+  Hijos = Reserva<STRUCTURE>(static_cast<size_t>(Landa), 3);
+  for (int i = 0; i < Landa; i++)
+    Hijos[i].Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 4);
+  Best_guy.Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 5);
+  indices_recombinacion = Reserva<int>(static_cast<size_t>(CapacidadIndices()), 6);
+  Z = Reserva<float>(static_cast<size_t>(n_x), 7);
+}

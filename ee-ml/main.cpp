@@ -1,0 +1,26 @@
+// Entry of the evolution strategy program: one run per process.
+#include <cstdio>
+#include <cstdlib>
+
+#include "global.h"
+
+int main(int argc, char *argv[]) {
+  Input(argc, argv);
+
+  printf("\nPrograma en ejecucion ...\n\n");
+
+  EE_MuComaLanda();
+
+  for (int i = 0; i < Mu; i++) free(Padres[i].Gene);
+  free(Padres);
+  for (int i = 0; i < Landa; i++) free(Hijos[i].Gene);
+  free(Hijos);
+  free(Best_guy.Gene);
+  free(indices_recombinacion);
+  free(Z);
+
+  printf("\n\n*****  FIN DEL PROGRAMA EE *******\n\n");
+
+  // A completed run ends with status 1; callers rely on it.
+  return 1;
+}
