@@ -16,6 +16,7 @@
 // once before every generation: returning true on call G + 1 gives exactly
 // G generations, all of them adapted (the budget is set far above).
 #include "cmaes.h"
+#include "cmaescb.h"
 #include "random.h"
 
 #include <newmat/newmatap.h>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,9 +60,15 @@ double sphere(double* x, int n, void*) {
   return s;
 }
 
+// The stop predicate is called once before every generation: its call
+// times delimit the generations, and returning true on call G + 1 ends the
+// search after exactly G generations, all of them adapted.
 int finishAfter = 0;  // generations to allow
-int finishCalls = 0;
-bool stopAfterGenerations(double) { return ++finishCalls > finishAfter; }
+std::vector<Clock::time_point> stamps;
+bool stopAfterGenerations(double) {
+  stamps.push_back(Clock::now());
+  return static_cast<int>(stamps.size()) > finishAfter;
+}
 
 const double kLower = -5.0;
 const double kUpper = 5.0;
@@ -74,6 +82,7 @@ std::vector<double> startPoint(int n) {
 struct RunResult {
   double seconds;
   long evals;
+  double fitness;
   LocalSearchParamsCMAES* state;  // owned by the caller
 };
 
@@ -86,162 +95,507 @@ RunResult runGenerations(int n, int generations) {
   std::vector<double> x = startPoint(n);
   double f = sphere(x.data(), n, nullptr);
   finishAfter = generations;
-  finishCalls = 0;
+  stamps.clear();
+  stamps.reserve(generations + 1);
   evaluations = 0;
   const Clock::time_point t0 = Clock::now();
   ls.apply(x.data(), &f, nullptr, state);
   const double s = secondsSince(t0);
-  return {s, evaluations, static_cast<LocalSearchParamsCMAES*>(state)};
+  return {s, evaluations, f, static_cast<LocalSearchParamsCMAES*>(state)};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// Calls f for about `seconds`; returns the median time of one call.
+double timeFor(double seconds, const std::function<void()>& f) {
+  std::vector<double> t;
+  const Clock::time_point t0 = Clock::now();
+  do {
+    const Clock::time_point t1 = Clock::now();
+    f();
+    t.push_back(secondsSince(t1));
+  } while (secondsSince(t0) < seconds || t.size() < 3);
+  return median(t);
+}
+
+// Cost of one objective call at dimension n (best of 5).
+double objectiveCost(int n) {
+  std::vector<double> x = startPoint(n);
+  const int calls = 2000000 / n;
+  return minTime(5, [&] {
+           for (int r = 0; r < calls; ++r) {
+             x[r % n] += 1e-9;
+             sink = sink + sphere(x.data(), n, nullptr);
+           }
+         }) /
+         calls;
+}
+
+// Seconds per offspring to draw its normal deviates with randn (a whole
+// generation at a time, as the search does) and multiply them by BD.
+double samplingCost(const NEWMAT::Matrix& BD, int lambda, double seconds) {
+  const int n = BD.Nrows();
+  return timeFor(seconds, [&] {
+           NEWMAT::Matrix arz = randn(n, lambda);
+           for (int k = 1; k <= lambda; ++k) {
+             NEWMAT::ColumnVector y = BD * arz.Column(k);
+             sink = sink + y(1);
+           }
+         }) /
+         lambda;
 }
 
 struct GenerationFigures {
   int n;
   int lambda;
-  double generation;  // seconds per generation
-  double eigen;       // seconds per EigenValues call
-  LocalSearchParamsCMAES* state;
+  // Medians over the repetitions; seconds.
+  double generation;  // one generation of a search
+  double eigen;       // one EigenValues call
+  double share;       // of a generation, everything but EigenValues
+  double shareMin, shareMax;
+  double sampling;    // randn + BD * z with newmat, per offspring
+  double plain;       // the same with plain loops, per offspring
+  double objective;   // one objective call
+  double ratio;       // search overhead per offspring / sampling
+  LocalSearchParamsCMAES* state;  // of the last search, for the breakdown
 };
 
-GenerationFigures measureGeneration(int n, int g1, int g2, int reps) {
-  // Per generation: the difference of two searches that differ only in the
-  // number of generations, so set-up and write-back cancel out.
-  double t1 = 1e300, t2 = 1e300;
-  long e1 = 0, e2 = 0;
+// This machine's speed drifts by up to 2x from one moment to the next, so
+// every repetition times the search and its references back to back, the
+// ratios are taken within a repetition, and medians are reported.
+GenerationFigures measureGeneration(int n, int generations, int reps) {
+  GenerationFigures out{};
+  out.n = n;
+  out.objective = objectiveCost(n);
+  std::vector<double> gen, eig, share, samp, plain, ratio;
   LocalSearchParamsCMAES* last = nullptr;
   for (int r = 0; r < reps; ++r) {
-    RunResult a = runGenerations(n, g1);
-    t1 = std::min(t1, a.seconds);
-    e1 = a.evals;
-    delete a.state;
-    RunResult b = runGenerations(n, g2);
-    t2 = std::min(t2, b.seconds);
-    e2 = b.evals;
+    RunResult run = runGenerations(n, generations);
     delete last;
-    last = b.state;
+    last = run.state;
+    out.lambda = static_cast<int>(run.evals / generations);
+    const int lambda = out.lambda;
+    // Median generation, leaving out the first two.
+    std::vector<double> d;
+    for (size_t k = 3; k < stamps.size(); ++k)
+      d.push_back(std::chrono::duration<double>(stamps[k] - stamps[k - 1]).count());
+    const double g = median(d);
+
+    // The decomposition the search does once per generation, on the
+    // covariance matrix it actually adapted.
+    NEWMAT::SymmetricMatrix S(n);
+    S << last->C;
+    NEWMAT::DiagonalMatrix D(n);
+    NEWMAT::Matrix V(n, n);
+    const double e = timeFor(0.02, [&] {
+      NEWMAT::EigenValues(S, D, V);
+      sink = sink + D(1);
+    });
+
+    // Drawing one offspring's deviates and multiplying them by BD, the way
+    // the search draws them (randn for a whole generation) ...
+    const NEWMAT::Matrix BD = last->BD;
+    const double sm = samplingCost(BD, lambda, 0.02);
+    // ... and with plain loops over the same generator.
+    std::vector<double> bd(n * n), z(n), y(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) bd[i * n + j] = BD(i + 1, j + 1);
+    const double pl = timeFor(0.02, [&] {
+                        for (int k = 0; k < lambda; ++k) {
+                          for (int i = 0; i < n; ++i) z[i] = Random::normal(1.0);
+                          for (int i = 0; i < n; ++i) {
+                            double acc = 0.0;
+                            for (int j = 0; j < n; ++j) acc += bd[i * n + j] * z[j];
+                            y[i] = acc;
+                          }
+                          sink = sink + y[0];
+                        }
+                      }) /
+                      lambda;
+
+    gen.push_back(g);
+    eig.push_back(e);
+    share.push_back((g - e) / g);
+    samp.push_back(sm);
+    plain.push_back(pl);
+    ratio.push_back((g / lambda - out.objective) / sm);
   }
-  GenerationFigures out;
-  out.n = n;
-  out.lambda = static_cast<int>((e2 - e1) / (g2 - g1));
-  out.generation = (t2 - t1) / (g2 - g1);
+  out.generation = median(gen);
+  out.eigen = median(eig);
+  out.share = median(share);
+  out.shareMin = *std::min_element(share.begin(), share.end());
+  out.shareMax = *std::max_element(share.begin(), share.end());
+  out.sampling = median(samp);
+  out.plain = median(plain);
+  out.ratio = median(ratio);
   out.state = last;
-
-  // The decomposition the search does once per generation, on the
-  // covariance matrix it actually adapted.
-  NEWMAT::SymmetricMatrix S(n);
-  S << last->C;
-  NEWMAT::DiagonalMatrix D(n);
-  NEWMAT::Matrix V(n, n);
-  int inner = std::max(1, 20000000 / (n * n * n));
-  out.eigen = minTime(reps, [&] {
-                for (int i = 0; i < inner; ++i) {
-                  NEWMAT::EigenValues(S, D, V);
-                  sink = sink + D(1);
-                }
-              }) /
-              inner;
-  return out;
-}
-
-struct SamplingFigures {
-  double newmat;  // randn(N, lambda) per offspring + BD * z, seconds per offspring
-  double plain;   // N Random::normal + a plain loop mat-vec, seconds per offspring
-  double objective;
-};
-
-SamplingFigures measureSampling(const GenerationFigures& g) {
-  const int n = g.n;
-  const int lambda = g.lambda;
-  const NEWMAT::Matrix BD = g.state->BD;
-  const int rounds = 20000;
-  SamplingFigures out;
-
-  out.newmat = minTime(5, [&] {
-                 for (int r = 0; r < rounds; ++r) {
-                   NEWMAT::Matrix arz = randn(n, lambda);
-                   for (int k = 1; k <= lambda; ++k) {
-                     NEWMAT::ColumnVector y = BD * arz.Column(k);
-                     sink = sink + y(1);
-                   }
-                 }
-               }) /
-               (double(rounds) * lambda);
-
-  std::vector<double> bd(n * n), z(n), y(n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) bd[i * n + j] = BD(i + 1, j + 1);
-  out.plain = minTime(5, [&] {
-                for (int r = 0; r < rounds * lambda; ++r) {
-                  for (int i = 0; i < n; ++i) z[i] = Random::normal(1.0);
-                  for (int i = 0; i < n; ++i) {
-                    double s = 0.0;
-                    for (int j = 0; j < n; ++j) s += bd[i * n + j] * z[j];
-                    y[i] = s;
-                  }
-                  sink = sink + y[0];
-                }
-              }) /
-              (double(rounds) * lambda);
-
-  std::vector<double> x = startPoint(n);
-  const int calls = 2000000;
-  out.objective = minTime(5, [&] {
-                    for (int r = 0; r < calls; ++r) {
-                      x[r % n] += 1e-9;
-                      sink = sink + sphere(x.data(), n, nullptr);
-                    }
-                  }) /
-                  calls;
   return out;
 }
 
 struct ApplyFigures {
-  double perCall;
-  double objectivePerCall;
+  double perCall;     // seconds, median over blocks of calls
+  double ratio;       // search overhead per evaluation / sampling, median
   long evalsPerCall;  // -1 when calls differ
   int resets;
 };
 
 // Many short searches, as a memetic optimiser makes them: a pool of members,
-// each with its own record, restarted from a new point on every call.
-ApplyFigures measureApply(int n, int budget, int calls, double objective) {
+// each with its own record, restarted from a new point on every call. Blocks
+// of calls alternate with timings of the sampling reference.
+ApplyFigures measureApply(int n, int budget, int blocks, int callsPerBlock, int lambda,
+                          double objective) {
   const int members = 10;
   CMAESC ls(sphere, n, kLower, kUpper);
   ls.setMaxEval(budget);
   std::vector<LocalSearchParamsPtr> state(members);
   for (auto& s : state) s = ls.getInitParams(2.5);
 
-  ApplyFigures out{0.0, 0.0, 0, 0};
+  ApplyFigures out{0.0, 0.0, -2, 0};
   std::vector<double> x(n);
   unsigned lcg = 12345u;
   auto uniform = [&] {
     lcg = lcg * 1664525u + 1013904223u;
     return kLower + (kUpper - kLower) * ((lcg >> 8) / 16777216.0);
   };
-  double total = 0.0;
-  long firstEvals = -2;
-  for (int c = 0; c < calls; ++c) {
-    auto* rec = static_cast<LocalSearchParamsCMAES*>(state[c % members]);
-    // Keep the step size in a sane range so no call degenerates (outside
-    // the timing).
-    if (!(rec->sigma > 1e-6 && rec->sigma < 1e6)) {
-      rec->reset(2.5);
-      ++out.resets;
+  std::vector<double> perCall, ratio;
+  for (int blk = 0; blk < blocks; ++blk) {
+    double total = 0.0;
+    for (int c = 0; c < callsPerBlock; ++c) {
+      auto* rec = static_cast<LocalSearchParamsCMAES*>(state[c % members]);
+      // Keep the step size in a sane range so no call degenerates (outside
+      // the timing).
+      if (!(rec->sigma > 1e-6 && rec->sigma < 1e6)) {
+        rec->reset(2.5);
+        ++out.resets;
+      }
+      for (double& v : x) v = uniform();
+      double f = sphere(x.data(), n, nullptr);
+      evaluations = 0;
+      const Clock::time_point t0 = Clock::now();
+      ls.apply(x.data(), &f, nullptr, rec);
+      total += secondsSince(t0);
+      if (out.evalsPerCall == -2) out.evalsPerCall = evaluations;
+      if (evaluations != out.evalsPerCall) out.evalsPerCall = -1;
+      sink = sink + f;
     }
-    for (double& v : x) v = uniform();
-    double f = sphere(x.data(), n, nullptr);
-    evaluations = 0;
-    const Clock::time_point t0 = Clock::now();
-    ls.apply(x.data(), &f, nullptr, rec);
-    total += secondsSince(t0);
-    if (firstEvals == -2) firstEvals = evaluations;
-    if (evaluations != firstEvals) firstEvals = -1;
-    sink = sink + f;
+    const double call = total / callsPerBlock;
+    const double ref = samplingCost(static_cast<LocalSearchParamsCMAES*>(state[0])->BD, lambda, 0.01);
+    perCall.push_back(call);
+    if (out.evalsPerCall > 0)
+      ratio.push_back((call / out.evalsPerCall - objective) / ref);
   }
   for (LocalSearchParams* s : state) delete s;
-  out.perCall = total / calls;
-  out.evalsPerCall = firstEvals;
-  out.objectivePerCall = out.evalsPerCall > 0 ? out.evalsPerCall * objective : 0.0;
+  out.perCall = median(perCall);
+  out.ratio = ratio.empty() ? 0.0 : median(ratio);
   return out;
+}
+
+// Seconds per call of f: enough calls to fill about 20 ms, best of 3.
+double perCall(const std::function<void()>& f) {
+  const Clock::time_point t0 = Clock::now();
+  f();
+  const double once = std::max(secondsSince(t0), 1e-8);
+  const int inner = std::max(1, static_cast<int>(0.02 / once));
+  return minTime(3, [&] {
+           for (int i = 0; i < inner; ++i) f();
+         }) /
+         inner;
+}
+
+// "same bits" when two results agree exactly, else their largest difference.
+std::string compareBits(const NEWMAT::GeneralMatrix& x, const NEWMAT::GeneralMatrix& y) {
+  if (x.Storage() != y.Storage()) return "sizes differ";
+  double worst = 0.0;
+  bool same = true;
+  for (int i = 0; i < x.Storage(); ++i) {
+    const double u = x.Store()[i], v = y.Store()[i];
+    if (std::memcmp(&u, &v, sizeof u) != 0) same = false;
+    worst = std::max(worst, std::fabs(u - v));
+  }
+  if (same) return "same bits";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "differs by up to %.3g", worst);
+  return buf;
+}
+
+// Where a generation's time goes: the steps of one generation, each written
+// with the same newmat expressions the search uses, timed one by one on the
+// state a search left behind. Where a cheaper way to compute the same values
+// exists it is timed too, and its result is compared with the original's.
+void breakdown(const GenerationFigures& g) {
+  using namespace NEWMAT;
+  const int n = g.n;
+  const int lambda = g.lambda;
+  const int mu = lambda / 2;
+  const LocalSearchParamsCMAES& st = *g.state;
+  const double sigma = st.sigma;
+  const Matrix B = st.B, BD = st.BD;
+  Matrix C = st.C;
+  const DiagonalMatrix D = st.D;
+  ColumnVector pc = st.pc, ps = st.ps;
+  const ColumnVector pc0 = pc, ps0 = ps;
+
+  ColumnVector weights(mu);
+  for (int i = 1; i <= mu; ++i) weights(i) = std::log(mu + 1.0) - std::log(double(i));
+  weights = weights / weights.Sum();
+  // Values of the right magnitude; the cost does not depend on them.
+  const double cs = 0.3, cc = 0.2, ccov = 0.01, a = 0.003, b = 0.1, c = 0.007, mueff = 3.0;
+
+  std::vector<double> x0 = startPoint(n);
+  ColumnVector xmean(n);
+  for (int i = 0; i < n; ++i) xmean[i] = x0[i] * 1e-3;  // inside the box
+  Matrix arz = randn(n, lambda);
+  Matrix arx(n, lambda), arxvalid(n, lambda);
+  RowVector raw(lambda), sel(lambda);
+  Matrix arx_bests(n, mu), arz_bests(n, mu);
+  std::vector<int> index(lambda);
+  for (int k = 0; k < lambda; ++k) index[k] = lambda - k;
+  std::vector<double> lo(n, kLower), hi(n, kUpper);
+
+  struct Item {
+    std::string name;
+    double seconds;
+    bool alternative;
+    std::string check;
+  };
+  std::vector<Item> items;
+  auto add = [&](const char* name, const std::function<void()>& f) {
+    items.push_back({name, perCall(f), false, ""});
+  };
+  // An alternative to the step just added: `result` names what both
+  // compute, `prepare` puts the inputs back before each of the two runs.
+  auto addAlternative = [&](const char* name, const std::function<void()>& original,
+                            const std::function<void()>& f, const GeneralMatrix& result,
+                            const std::function<void()>& prepare) {
+    prepare();
+    original();
+    Matrix ref = result;
+    prepare();
+    f();
+    Matrix mine = result;
+    items.push_back({std::string("  instead: ") + name, perCall(f), true, compareBits(ref, mine)});
+    prepare();
+  };
+  const auto nothing = [] {};
+
+  add("randn(N, lambda)", [&] { arz = randn(n, lambda); });
+
+  const auto sampling = [&] {
+    for (int k = 1; k <= lambda; ++k) {
+      ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
+      arx.Column(k) = arx_k;
+    }
+  };
+  add("sampling: lambda x (xmean + sigma * (BD * z_k))", sampling);
+  addAlternative("one product sigma * (BD * arz), xmean added in a loop", sampling,
+                 [&] {
+                   Matrix Y = sigma * (BD * arz);
+                   const Real* y = Y.Store();
+                   Real* out = arx.Store();
+                   for (int i = 0; i < n; ++i)
+                     for (int k = 0; k < lambda; ++k)
+                       out[i * lambda + k] = xmean[i] + y[i * lambda + k];
+                 },
+                 arx, nothing);
+
+  // A fresh handler per timing, as each search makes its own; setParam and
+  // evalSols as the search calls them, objective included.
+  add("box handler: setParam + evalSols (objective included)", [&] {
+    CMAESBnd bnd(lo.data(), hi.data(), n, 1, 1);
+    for (int r = 0; r < 10; ++r) {
+      bnd.setParam(lambda, mueff, sigma, C);
+      bnd.evalSols(xmean, arx, sphere, nullptr, arxvalid, raw, sel);
+    }
+  });
+  items.back().seconds /= 10;
+  // Its first part: projection and objective calls, one column at a time
+  // through newmat column objects.
+  const auto repair = [&] {
+    std::vector<int> clipped;
+    for (int k = 1; k <= lambda; ++k) {
+      const ColumnVector col = arx.Column(k);
+      arxvalid.Column(k) = xintobounds(col, lo.data(), hi.data(), &clipped);
+    }
+    std::vector<double> point(n);
+    for (int k = 1; k <= lambda; ++k) {
+      const ColumnVector col = arxvalid.Column(k);
+      for (int i = 0; i < n; ++i) point[i] = col[i];
+      raw[k - 1] = sphere(point.data(), n, nullptr);
+    }
+  };
+  add("  of which projection + objective calls, per column", repair);
+  items.back().alternative = true;  // part of the line above, not a step of its own
+  addAlternative("one pass over the stores", repair,
+                 [&] {
+                   const Real* in = arx.Store();
+                   Real* out = arxvalid.Store();
+                   std::vector<double> point(n);
+                   for (int k = 0; k < lambda; ++k) {
+                     for (int i = 0; i < n; ++i) {
+                       double v = in[i * lambda + k];
+                       if (lo[i] > v)
+                         v = lo[i];
+                       else if (v > hi[i])
+                         v = hi[i];
+                       out[i * lambda + k] = v;
+                       point[i] = v;
+                     }
+                     raw[k] = sphere(point.data(), n, nullptr);
+                   }
+                 },
+                 arxvalid, nothing);
+
+  add("ranking: two partial sorts", [&] {
+    range(1, lambda, index.data());
+    set_sort_matrix(&sel);
+    std::partial_sort(index.begin(), index.begin() + mu, index.end(), sort_index_matrix_nanlast);
+    range(1, lambda, index.data());
+    set_sort_matrix(&raw);
+    std::partial_sort(index.begin(), index.begin() + 1, index.end(), sort_index_matrix_nanlast);
+  });
+  for (int k = 0; k < lambda; ++k) index[k] = lambda - k;  // a non-trivial selection
+
+  const auto selection = [&] {
+    getColumns(arxvalid, index.data(), mu, arx_bests);
+    getColumns(arz, index.data(), mu, arz_bests);
+  };
+  add("selection: getColumns x 2", selection);
+  addAlternative("plain copies of the mu columns", selection,
+                 [&] {
+                   const Real* src = arz.Store();
+                   Real* out = arz_bests.Store();
+                   for (int i = 0; i < n; ++i)
+                     for (int j = 0; j < mu; ++j) out[i * mu + j] = src[i * lambda + index[j] - 1];
+                   src = arxvalid.Store();
+                   out = arx_bests.Store();
+                   for (int i = 0; i < n; ++i)
+                     for (int j = 0; j < mu; ++j) out[i * mu + j] = src[i * lambda + index[j] - 1];
+                 },
+                 arz_bests, nothing);
+
+  ColumnVector newmean(n);
+  const auto paths = [&] {
+    newmean = arx_bests * weights;
+    Matrix zmean = arz_bests * weights;
+    ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zmean);
+    const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
+    pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
+  };
+  add("recombination + paths (B * D * zmean in pc)", paths);
+  addAlternative("BD * zmean in pc", paths,
+                 [&] {
+                   newmean = arx_bests * weights;
+                   Matrix zmean = arz_bests * weights;
+                   ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zmean);
+                   const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
+                   pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (BD * zmean);
+                 },
+                 pc, [&] {
+                   pc = pc0;
+                   ps = ps0;
+                 });
+
+  const Matrix C0 = C;
+  const auto covariance = [&] {
+    C = C0;
+    C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+        (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+  };
+  add("covariance update (as written)", covariance);
+  // The same operations in the same order, so the same bits.
+  addAlternative("Y = BD * arz_bests once, both terms in one loop", covariance,
+                 [&] {
+                   C = C0;
+                   Matrix Y = BD * arz_bests;
+                   const Real* y = Y.Store();
+                   const Real* p = pc.Store();
+                   Real* cm = C.Store();
+                   std::vector<double> yw(n * mu);
+                   for (int i = 0; i < n; ++i)
+                     for (int k = 0; k < mu; ++k) yw[i * mu + k] = (c * y[i * mu + k]) * weights[k];
+                   for (int i = 0; i < n; ++i)
+                     for (int j = 0; j < n; ++j) {
+                       double s = 0.0;
+                       for (int k = 0; k < mu; ++k) s += yw[i * mu + k] * y[j * mu + k];
+                       const double cij = cm[i * n + j];
+                       cm[i * n + j] = ((1 - ccov) * cij + a * (p[i] * p[j] + b * cij)) + s;
+                     }
+                 },
+                 C, nothing);
+
+  DiagonalMatrix zeros(n);
+  zeros = 0.0;
+  SymmetricMatrix S(n);
+  add("symmetrisation + load S", [&] {
+    UpperTriangularMatrix triu(n);
+    triu << C;
+    UpperTriangularMatrix triu1(n);
+    triu1 << C;
+    triu1.Inject(zeros);
+    C = triu + triu1.t();
+    S << C;
+  });
+  C = C0;
+  S << C;
+  DiagonalMatrix Dw(n);
+  Matrix Bw(n, n);
+  add("EigenValues", [&] { EigenValues(S, Dw, Bw); });
+  add("checkDiag", [&] {
+    Matrix Cc = C;
+    DiagonalMatrix Dc = Dw;
+    checkDiag(Cc, Dc);
+  });
+  {
+    Matrix Cc = C;
+    checkDiag(Cc, Dw);  // the square roots below need it
+  }
+  Matrix BDw(n, n);
+  const auto roots = [&] {
+    DiagonalMatrix Dc = Dw;
+    Matrix fullD = Dc;
+    Dc << sqrt(fullD);
+    BDw = Bw * Dc;
+  };
+  add("square roots of D + BD = B * D", roots);
+  addAlternative("square roots and column scaling in a loop", roots,
+                 [&] {
+                   const Real* bw = Bw.Store();
+                   Real* out = BDw.Store();
+                   std::vector<double> sd(n);
+                   for (int j = 0; j < n; ++j) sd[j] = std::sqrt(Dw[j]);
+                   for (int i = 0; i < n; ++i)  // 0.0 + : newmat's sum gives +0, not -0
+                     for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + bw[i * n + j] * sd[j];
+                 },
+                 BDw, nothing);
+  add("checkAxis", [&] {
+    Matrix Cc = C;
+    double sg = sigma;
+    checkAxis(newmean, ccov, cs, 1.3, 1, sg, Cc, BDw);
+  });
+
+  double sum = 0.0, saved = 0.0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].alternative)
+      sum += items[i].seconds;
+    else if (items[i].name.rfind("  instead:", 0) == 0)
+      saved += items[i - 1].seconds - items[i].seconds;
+  }
+  std::printf("\nWhere a generation goes, N = %d (steps timed one by one)\n", n);
+  for (const Item& it : items)
+    std::printf("  %-66s %9.2f us %5.1f %%  %s\n", it.name.c_str(), it.seconds * 1e6,
+                100.0 * it.seconds / g.generation, it.check.c_str());
+  std::printf("  %-66s %9.2f us %5.1f %%  (a search's generation: %.2f us)\n", "sum of the steps",
+              sum * 1e6, 100.0 * sum / g.generation, g.generation * 1e6);
+  double eig = 0.0;
+  for (const Item& it : items)
+    if (it.name == "EigenValues") eig = it.seconds;
+  const double rest = sum - saved - eig;
+  std::printf("  with the alternatives: everything else %.2f us, %.1f %% of %.2f us\n", rest * 1e6,
+              100.0 * rest / (rest + eig), (rest + eig) * 1e6);
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -255,7 +609,8 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[2]);
     const int g = std::atoi(argv[3]);
     RunResult r = runGenerations(n, g);
-    std::printf("N = %d, %d generations, %ld evaluations, %.3f s\n", n, g, r.evals, r.seconds);
+    std::printf("N = %d, %d generations, %ld evaluations, fitness %g, sigma %g, %.3f s\n", n, g,
+                r.evals, r.fitness, r.state->sigma, r.seconds);
     delete r.state;
     return 0;
   }
@@ -265,21 +620,20 @@ int main(int argc, char** argv) {
   std::printf("CMA-ES local search, sphere in the box [-5, 5]^N (box handling active)\n\n");
 
   struct Plan {
-    int n, g1, g2, reps;
+    int n, generations, reps;
   };
-  const Plan plans[] = {{10, 20, 220, 7}, {30, 10, 110, 5}, {100, 5, 45, 3}, {300, 2, 12, 3}};
+  const Plan plans[] = {{10, 200, 9}, {30, 100, 7}, {100, 40, 5}, {300, 14, 3}};
 
-  std::printf("Time per generation\n");
-  std::printf("     N  lambda   generation   EigenValues  everything else  share of else\n");
+  std::printf("Time per generation (medians of the repetitions)\n");
+  std::printf("     N  lambda   generation   EigenValues  everything else  share of else (range)\n");
   std::vector<GenerationFigures> gens;
   bool shareGoal = true;
   for (const Plan& p : plans) {
-    GenerationFigures g = measureGeneration(p.n, p.g1, p.g2, p.reps);
-    const double rest = g.generation - g.eigen;
-    const double share = rest / g.generation;
-    if (p.n >= 100 && share > 0.25) shareGoal = false;
-    std::printf("%6d  %6d  %9.1f us  %9.1f us     %9.1f us        %5.1f %%\n", g.n, g.lambda,
-                g.generation * 1e6, g.eigen * 1e6, rest * 1e6, share * 100.0);
+    GenerationFigures g = measureGeneration(p.n, p.generations, p.reps);
+    if (p.n >= 100 && g.share > 0.25) shareGoal = false;
+    std::printf("%6d  %6d  %9.1f us  %9.1f us     %9.1f us      %5.1f %% (%.1f-%.1f)\n", g.n,
+                g.lambda, g.generation * 1e6, g.eigen * 1e6, (g.generation - g.eigen) * 1e6,
+                g.share * 100.0, g.shareMin * 100.0, g.shareMax * 100.0);
     std::fflush(stdout);
     gens.push_back(g);
   }
@@ -287,36 +641,35 @@ int main(int argc, char** argv) {
               verdict(shareGoal));
 
   const GenerationFigures& g10 = gens.front();
-  const SamplingFigures s = measureSampling(g10);
   const double perOffspring = g10.generation / g10.lambda;
-  const double overhead = perOffspring - s.objective;
-  const double ratio = overhead / s.newmat;
   std::printf("N = 10, per offspring\n");
   std::printf("  whole generation / lambda              %8.1f ns\n", perOffspring * 1e9);
-  std::printf("  objective call (sphere)                %8.1f ns\n", s.objective * 1e9);
-  std::printf("  search overhead (the difference)       %8.1f ns\n", overhead * 1e9);
+  std::printf("  objective call (sphere)                %8.1f ns\n", g10.objective * 1e9);
+  std::printf("  search overhead (the difference)       %8.1f ns\n",
+              (perOffspring - g10.objective) * 1e9);
   std::printf("    of which EigenValues / lambda        %8.1f ns\n", g10.eigen / g10.lambda * 1e9);
-  std::printf("  randn + BD * z with newmat             %8.1f ns\n", s.newmat * 1e9);
-  std::printf("  the same with plain loops              %8.1f ns\n", s.plain * 1e9);
-  std::printf("  overhead / (randn + BD * z)            %8.2f\n", ratio);
-  std::printf("goal (overhead within 3x of randn + BD * z): %s\n\n", verdict(ratio <= 3.0));
+  std::printf("  randn + BD * z with newmat             %8.1f ns\n", g10.sampling * 1e9);
+  std::printf("  the same with plain loops              %8.1f ns\n", g10.plain * 1e9);
+  std::printf("  overhead / (randn + BD * z)            %8.2f\n", g10.ratio);
+  std::printf("goal (overhead within 3x of randn + BD * z): %s\n\n", verdict(g10.ratio <= 3.0));
 
   const int budget = 100;
-  const int calls = 20000;
-  const ApplyFigures a = measureApply(10, budget, calls, s.objective);
-  std::printf("CMAESC::apply at N = 10, budget %d, %d calls over 10 records\n", budget, calls);
-  std::printf("  time per call                          %8.2f us\n", a.perCall * 1e6);
+  const int blocks = 11, callsPerBlock = 500;
+  const ApplyFigures a = measureApply(10, budget, blocks, callsPerBlock, g10.lambda, g10.objective);
+  std::printf("CMAESC::apply at N = 10, budget %d: %d blocks of %d calls over 10 records\n", budget,
+              blocks, callsPerBlock);
+  std::printf("  time per call (median of the blocks)   %8.2f us\n", a.perCall * 1e6);
   if (a.evalsPerCall > 0) {
     std::printf("  objective calls per apply              %8ld\n", a.evalsPerCall);
     std::printf("  time per evaluation                    %8.1f ns\n",
                 a.perCall / a.evalsPerCall * 1e9);
-    std::printf("  search overhead per evaluation         %8.1f ns  (%.2fx randn + BD * z)\n",
-                (a.perCall - a.objectivePerCall) / a.evalsPerCall * 1e9,
-                (a.perCall - a.objectivePerCall) / a.evalsPerCall / s.newmat);
+    std::printf("  search overhead / (randn + BD * z)     %8.2f\n", a.ratio);
   } else {
     std::printf("  objective calls per apply differ between calls\n");
   }
   if (a.resets > 0) std::printf("  records reset (step size out of range) %8d\n", a.resets);
+
+  for (const GenerationFigures& g : gens) breakdown(g);
 
   for (GenerationFigures& g : gens) delete g.state;
   return 0;
