@@ -8,13 +8,16 @@
 
 #include "extern.h"
 
-// Sine branch of Box-Muller; u1 is drawn before u2.
-double ValorNormal(float desv) {
+// Sine branch of Box-Muller; u1 is drawn before u2. Expanded in place in
+// the mutation loops, which draw almost all deviates of a run.
+__attribute__((always_inline)) static inline double Normal(float desv) {
   const double u1 = ValorUniforme();
   const double u2 = ValorUniforme();
   const double r = static_cast<double>(desv) * sqrt(-2.0 * log(u1));
   return r * sin(6.2831852 * u2);
 }
+
+double ValorNormal(float desv) { return Normal(desv); }
 
 int Pertenece(int *indices_seleccionados, int ind_act, int n_seleccionados) {
   for (int i = 0; i < n_seleccionados; i++)
@@ -106,11 +109,11 @@ void Mutacion() {
 
     // 1. Step sizes.
     if (n_sigma == 1) {
-      g[n_x] = g[n_x] * exp(ValorNormal(Tau_1));
+      g[n_x] = g[n_x] * exp(Normal(Tau_1));
     } else {
-      const double z0 = ValorNormal(Tau_0);
+      const double z0 = Normal(Tau_0);
       for (int i = n_x; i < ini_alfa; i++) {
-        const double z1 = ValorNormal(Tau);
+        const double z1 = Normal(Tau);
         g[i] = g[i] * exp(z1 + z0);
         if (g[i] == 0.0) g[i] = 0.0001;
       }
@@ -118,7 +121,7 @@ void Mutacion() {
 
     // 2. Angles, wrapped back once into [-3.1415926, 3.1415926].
     for (int i = ini_alfa; i < n_total; i++) {
-      g[i] = g[i] + ValorNormal(0.0873f);
+      g[i] = g[i] + Normal(0.0873f);
       if (fabs(g[i]) > 3.1415926) {
         if (g[i] > 0)
           g[i] = g[i] - 6.2831852;
@@ -130,7 +133,7 @@ void Mutacion() {
     // 3. Uncorrelated vector; coordinates past the last step size share it.
     for (int i = 0; i < n_x; i++) {
       const int s = n_x + (i < n_sigma ? i : n_sigma - 1);
-      Z[i] = static_cast<float>(ValorNormal(static_cast<float>(g[s])));
+      Z[i] = static_cast<float>(Normal(static_cast<float>(g[s])));
     }
 
     // 4. Rotation: angles taken from the last one backwards.
