@@ -1,7 +1,10 @@
 // Benchmark of the CMA-ES local search, measured from outside the library
-// through the facade only. Run it on a Release build:
+// (through the facade, its public helpers and newmat). Run it on a Release
+// build:
 //
-//   ./build/bench/cmaes_bench
+//   ./build/bench/cmaes_bench                 everything below, ~20 s
+//   ./build/bench/cmaes_bench profile N G     one search of G generations at
+//                                             dimension N, for perf/callgrind
 //
 // 1. Time per generation at N = 10, 30, 100, 300 on a sphere with the box
 //    active, split into the eigendecomposition (EigenValues on an N x N
@@ -11,8 +14,10 @@
 //    its objective calls, per offspring) against drawing one offspring's
 //    normal deviates with randn and multiplying them by BD.
 // 3. The cost of one CMAESC::apply call at N = 10 with a budget of 100.
+// 4. Where a generation goes: its steps timed one by one, with cheaper ways
+//    to compute the same bits where they exist.
 //
-// Generations are counted with the stop predicate, which the search calls
+// Generations are timed through the stop predicate, which the search calls
 // once before every generation: returning true on call G + 1 gives exactly
 // G generations, all of them adapted (the budget is set far above).
 #include "cmaes.h"
@@ -596,6 +601,8 @@ void breakdown(const GenerationFigures& g) {
   const double rest = sum - saved - eig;
   std::printf("  with the alternatives: everything else %.2f us, %.1f %% of %.2f us\n", rest * 1e6,
               100.0 * rest / (rest + eig), (rest + eig) * 1e6);
+  std::printf("  with the alternatives: overhead per offspring / (randn + BD * z) %.2f\n",
+              ((rest + eig) / lambda - g.objective) / g.sampling);
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -628,17 +635,21 @@ int main(int argc, char** argv) {
   std::printf("     N  lambda   generation   EigenValues  everything else  share of else (range)\n");
   std::vector<GenerationFigures> gens;
   bool shareGoal = true;
+  std::string missedAt;
   for (const Plan& p : plans) {
     GenerationFigures g = measureGeneration(p.n, p.generations, p.reps);
-    if (p.n >= 100 && g.share > 0.25) shareGoal = false;
+    if (p.n >= 100 && g.share > 0.25) {
+      shareGoal = false;
+      missedAt += " N = " + std::to_string(p.n);
+    }
     std::printf("%6d  %6d  %9.1f us  %9.1f us     %9.1f us      %5.1f %% (%.1f-%.1f)\n", g.n,
                 g.lambda, g.generation * 1e6, g.eigen * 1e6, (g.generation - g.eigen) * 1e6,
                 g.share * 100.0, g.shareMin * 100.0, g.shareMax * 100.0);
     std::fflush(stdout);
     gens.push_back(g);
   }
-  std::printf("goal (N >= 100: everything else at most 25 %% of a generation): %s\n\n",
-              verdict(shareGoal));
+  std::printf("goal (N >= 100: everything else at most 25 %% of a generation): %s%s%s\n\n",
+              verdict(shareGoal), shareGoal ? "" : " at", missedAt.c_str());
 
   const GenerationFigures& g10 = gens.front();
   const double perOffspring = g10.generation / g10.lambda;
