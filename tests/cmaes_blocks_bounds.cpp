@@ -1,5 +1,6 @@
 // Box handling: projection, evaluation, the adaptive penalty and its
 // history, the initial phase and the error guard.
+#include <ostream>
 #include "cmaescb.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,9 @@ struct InactiveCase {
   bool lower, upper;
   int check;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const InactiveCase& c, std::ostream* os) { *os << c.name; }
 
 class InactiveHandler : public ::testing::TestWithParam<InactiveCase> {};
 
@@ -403,6 +407,9 @@ struct IncreaseCase {
   int k;  // coordinates that trigger
 };
 
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const IncreaseCase& c, std::ostream* os) { *os << c.name; }
+
 class WeightIncrease : public ::testing::TestWithParam<IncreaseCase> {};
 
 // Box [-1, 1]^3, sigma 1. umbral_out = max(1, sqrt(3)/mueff) * 3, compared
@@ -477,6 +484,9 @@ struct GuardCase {
   const char* name;
   bool throwingObjective;  // else a wrongly sized arxvalid
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorGuard : public ::testing::TestWithParam<GuardCase> {};
 

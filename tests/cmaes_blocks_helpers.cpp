@@ -1,4 +1,5 @@
 // Vector and statistics helpers, and the persistent search state.
+#include <ostream>
 #include "cmaes.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,9 @@ struct PrctileCase {
   std::vector<int> perc;
   std::vector<double> expected;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const PrctileCase& c, std::ostream* os) { *os << c.data.size() << " values, " << c.perc.size() << " percentiles"; }
 
 class Prctile : public ::testing::TestWithParam<PrctileCase> {};
 

@@ -1,6 +1,7 @@
 // Random source and randn. The generator state is process-wide, so every
 // test starts with setSeed; only the start-up draw below sees the unseeded
 // state, taken before any test can touch the generator.
+#include <ostream>
 #include "cmaes.h"
 #include "random.h"
 
@@ -54,6 +55,9 @@ struct SeedCase {
   std::uint32_t seed;
   std::vector<double> table;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << "seed " << c.seed; }
 
 class RandomSeed : public ::testing::TestWithParam<SeedCase> {};
 

@@ -1,4 +1,5 @@
 // checkDiag and checkAxis: corrections and their notices on standard output.
+#include <ostream>
 #include "cmaes.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@ struct DiagCase {
   std::vector<double> shifts;    // added to the diagonal of C, in order
   bool notice;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const DiagCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DiagCase> diagCases() {
   std::vector<DiagCase> cases;
@@ -193,6 +197,9 @@ struct AxisCase {
   bool notice;
   const char* printed;  // sigma * D[countiter mod n], as the stream writes it
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << "N " << c.n << ", iteration " << c.countiter; }
 
 class CheckAxisSelection : public ::testing::TestWithParam<AxisCase> {};
 

@@ -1,5 +1,6 @@
 // The CMA-ES run: budget, stop predicate, best-so-far rule, write-back,
 // persistence of the search state, non-finite objectives, exceptions.
+#include <ostream>
 #include "cmaes_run_support.h"
 #include "random.h"
 
@@ -55,6 +56,9 @@ struct BudgetCase {
   int expected;
   bool adapts;  // at least one generation before the last
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << "maxeval " << c.maxeval; }
 
 class Budget : public ::testing::TestWithParam<BudgetCase> {};
 
@@ -194,6 +198,9 @@ struct ImproveCase {
   std::vector<int> good_calls;  // calls answering 0.5; all others 1.0
   int expected_call;            // -1: the start point stays
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const ImproveCase& c, std::ostream* os) { *os << c.name; }
 
 class Improvement : public ::testing::TestWithParam<ImproveCase> {};
 

@@ -1,4 +1,5 @@
 // Strategy constants of the CMA-ES run and the flat-fitness test.
+#include <ostream>
 #include "cmaes_strategy.h"
 #include "cmaes_run_support.h"
 
@@ -13,6 +14,9 @@ namespace {
 struct SizeCase {
   int N, lambda, mu, posconv;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << "N " << c.N; }
 
 class StrategySizes : public ::testing::TestWithParam<SizeCase> {};
 
@@ -90,6 +94,9 @@ struct FlatCase {
   std::vector<double> first_generation;
   bool flat;
 };
+
+// Short, stable names in test listings (the default prints raw bytes).
+void PrintTo(const FlatCase& c, std::ostream* os) { *os << "N " << c.N << (c.flat ? ", flat" : ", not flat"); }
 
 class FlatFitness : public ::testing::TestWithParam<FlatCase> {};
 
