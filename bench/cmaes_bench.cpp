@@ -631,6 +631,11 @@ int main(int argc, char** argv) {
   };
   const Plan plans[] = {{10, 200, 9}, {30, 100, 7}, {100, 40, 5}, {300, 14, 3}};
 
+  // Warm-up: the first half second of a process runs measurably slower on
+  // this machine.
+  const Clock::time_point warm = Clock::now();
+  while (secondsSince(warm) < 0.5) delete runGenerations(10, 50).state;
+
   std::printf("Time per generation (medians of the repetitions)\n");
   std::printf("     N  lambda   generation   EigenValues  everything else  share of else (range)\n");
   std::vector<GenerationFigures> gens;
