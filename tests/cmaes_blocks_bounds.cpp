@@ -1,15 +1,17 @@
 // Box handling: projection, evaluation, the adaptive penalty and its
 // history, the initial phase and the error guard.
-#include <ostream>
 #include "cmaescb.h"
 
 #include <gtest/gtest.h>
+
+#include "stream_capture.h"
 
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,18 +50,6 @@ public:
     for (; !q.empty(); q.pop()) v.push_back(q.front());
     return v;
   }
-};
-
-class StreamCapture {
-public:
-  explicit StreamCapture(std::ostream& s) : stream_(s), old_(s.rdbuf(buf_.rdbuf())) {}
-  ~StreamCapture() { stream_.rdbuf(old_); }
-  std::string text() const { return buf_.str(); }
-
-private:
-  std::ostream& stream_;
-  std::ostringstream buf_;
-  std::streambuf* old_;
 };
 
 // Objective context handed through eval_options: records every point and

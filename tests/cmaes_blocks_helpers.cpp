@@ -1,5 +1,4 @@
 // Vector and statistics helpers, and the persistent search state.
-#include <ostream>
 #include "cmaes.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <queue>
 #include <string>
 #include <vector>

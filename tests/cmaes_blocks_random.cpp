@@ -1,7 +1,6 @@
 // Random source and randn. The generator state is process-wide, so every
 // test starts with setSeed; only the start-up draw below sees the unseeded
 // state, taken before any test can touch the generator.
-#include <ostream>
 #include "cmaes.h"
 #include "random.h"
 
@@ -9,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 using NEWMAT::Matrix;

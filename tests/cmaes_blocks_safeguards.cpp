@@ -1,11 +1,13 @@
 // checkDiag and checkAxis: corrections and their notices on standard output.
-#include <ostream>
 #include "cmaes.h"
 
 #include <gtest/gtest.h>
 
+#include "stream_capture.h"
+
 #include <cmath>
 #include <iostream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,19 +17,6 @@ using NEWMAT::DiagonalMatrix;
 using NEWMAT::Matrix;
 
 namespace {
-
-// Captures what a block writes to one standard stream.
-class StreamCapture {
-public:
-  explicit StreamCapture(std::ostream& s) : stream_(s), old_(s.rdbuf(buf_.rdbuf())) {}
-  ~StreamCapture() { stream_.rdbuf(old_); }
-  std::string text() const { return buf_.str(); }
-
-private:
-  std::ostream& stream_;
-  std::ostringstream buf_;
-  std::streambuf* old_;
-};
 
 const std::string kConditionNotice = "CMAESC: condition of C at upper limit\n";
 

@@ -1,6 +1,5 @@
 // The CMA-ES run: budget, stop predicate, best-so-far rule, write-back,
 // persistence of the search state, non-finite objectives, exceptions.
-#include <ostream>
 #include "cmaes_run_support.h"
 #include "random.h"
 
@@ -8,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,4 @@
 // Strategy constants of the CMA-ES run and the flat-fitness test.
-#include <ostream>
 #include "cmaes_strategy.h"
 #include "cmaes_run_support.h"
 
@@ -7,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
