@@ -21,3 +21,12 @@ gtest_discover_tests(cmaes_run_driver_test TEST_PREFIX cmaes_run. DISCOVERY_TIME
 # The program itself, as a user runs it: it checks its own result and
 # exits with status 0 (the output is compared by the driver test above).
 add_test(NAME cmaes_run.cmaes_test_program COMMAND cmaes_test)
+
+# Whole searches against golden records made by the plain newmat-expression
+# implementation: every result bit, the search state, the objective calls
+# and the printed output must stay the same.
+add_executable(cmaes_golden_test cmaes_golden_test.cpp)
+target_link_libraries(cmaes_golden_test PRIVATE cmaes_ls GTest::gtest)
+target_compile_definitions(cmaes_golden_test PRIVATE
+  CMAES_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/cmaes_golden")
+gtest_discover_tests(cmaes_golden_test TEST_PREFIX cmaes_run. DISCOVERY_TIMEOUT 60)

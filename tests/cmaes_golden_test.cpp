@@ -1,0 +1,472 @@
+// Golden records of whole CMA-ES searches. Every case below runs one or two
+// searches and writes down, bit for bit, what they returned and left in the
+// search state, a digest of every objective call and everything printed.
+// The records in data/cmaes_golden were made by the plain newmat-expression
+// implementation of the search; any later rewrite of its inner loops must
+// reproduce them exactly.
+//
+// To write the records again (only on purpose, from a trusted build):
+//   cmaes_golden_test --record <source>/tests/data/cmaes_golden
+#include "cmaes.h"
+#include "random.h"
+
+#include <gtest/gtest.h>
+
+#include "stream_capture.h"
+
+#include <newmat/newmatap.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Bits and digests
+
+std::string hex(double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, u);
+  return buf;
+}
+
+// FNV-1a over raw bytes: any changed bit changes the digest.
+struct Digest {
+  std::uint64_t h = 14695981039346656037ull;
+  void bytes(const void* p, size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= c[i];
+      h *= 1099511628211ull;
+    }
+  }
+  void add(double v) { bytes(&v, sizeof v); }
+  void add(int v) { bytes(&v, sizeof v); }
+  std::string str() const {
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+    return buf;
+  }
+};
+
+std::string digestOf(const double* v, int n) {
+  Digest d;
+  d.add(n);
+  for (int i = 0; i < n; ++i) d.add(v[i]);
+  return d.str();
+}
+
+std::string digestOf(const NEWMAT::GeneralMatrix& m) {
+  Digest d;
+  d.add(m.Nrows());
+  d.add(m.Ncols());
+  for (int i = 0; i < m.Storage(); ++i) d.add(m.Store()[i]);
+  return d.str();
+}
+
+std::string digestOf(const std::string& s) {
+  Digest d;
+  d.bytes(s.data(), s.size());
+  return d.str();
+}
+
+// Bytes outside ASCII as \xNN, so the records stay plain text.
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+int lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += (c == '\n');
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Objectives, all recording every call through eval_options
+
+enum class Obj {
+  Sphere,       // centred at `centre`
+  Ellipsoid,    // axis scales 1 .. 1e6, centred at `centre`
+  AbsIndex,     // sum |x_i - i|, the driver's function
+  SometimesNaN, // sphere, NaN on every fifth call and wherever x_0 > 2
+  Flat,         // constant: every generation is flat
+  Plateau,      // sphere rounded down to multiples of 4: many ties
+  NewmatThrow,  // sphere; call 10 (mid-generation) throws a newmat exception
+  StdThrow,     // sphere; call 25 throws a standard exception
+};
+
+struct Recorder {
+  Obj obj = Obj::Sphere;
+  double centre = 0.0;
+  int calls = 0;
+  Digest points;  // every point handed over and every value returned
+};
+
+double base(Obj obj, double centre, const double* x, int n) {
+  double s = 0.0;
+  switch (obj) {
+    case Obj::Ellipsoid:
+      for (int i = 0; i < n; ++i) {
+        const double w = n > 1 ? std::pow(1e6, double(i) / (n - 1)) : 1.0;
+        s += w * (x[i] - centre) * (x[i] - centre);
+      }
+      return s;
+    case Obj::AbsIndex:
+      for (int i = 0; i < n; ++i) s += std::fabs(x[i] - i);
+      return s;
+    case Obj::Flat:
+      return 2.0;
+    default:
+      for (int i = 0; i < n; ++i) s += (x[i] - centre) * (x[i] - centre);
+      if (obj == Obj::Plateau) s = 4.0 * std::floor(s / 4.0);
+      return s;
+  }
+}
+
+double recordedEval(double* x, int n, void* options) {
+  Recorder* r = static_cast<Recorder*>(options);
+  const int call = r->calls++;
+  r->points.add(n);
+  for (int i = 0; i < n; ++i) r->points.add(x[i]);
+  if (r->obj == Obj::NewmatThrow && call == 10) {
+    r->points.add(-1);
+    throw NEWMAT::Logic_error("objective gave up");
+  }
+  if (r->obj == Obj::StdThrow && call == 25) {
+    r->points.add(-2);
+    throw std::runtime_error("objective gave up");
+  }
+  double v = base(r->obj, r->centre, x, n);
+  if (r->obj == Obj::SometimesNaN && (call % 5 == 2 || x[0] > 2.0))
+    v = std::numeric_limits<double>::quiet_NaN();
+  r->points.add(v);
+  return v;
+}
+
+// Stops after a fixed number of generations (the predicate is asked once
+// before each one), or once the fitness is below a threshold.
+int finishCalls = 0;
+int finishAfterGenerations = 0;
+double finishBelow = 0.0;
+bool finishRule(double best) {
+  ++finishCalls;
+  if (finishAfterGenerations > 0 && finishCalls > finishAfterGenerations) return true;
+  return best < finishBelow;
+}
+
+// ---------------------------------------------------------------------------
+// The battery
+
+enum class Box {
+  None,
+  Wide,          // [-5, 13]: rarely touched
+  Tight,         // [-1, 1] around an optimum outside it: clipping at the bound
+  StartOutside,  // [-1, 1], start point above and below it
+  PerCoordinate, // different bounds per coordinate, start partly outside
+};
+
+enum class Stop { Never, Below, Generations };
+
+// The record a case starts from.
+enum class State {
+  Fresh,           // from getInitParams
+  IllConditioned,  // C = diag(1e-16 .. 1): the condition safeguard fires
+  ZeroVariance,    // C = diag(0, 1, ..): a row of BD is zero, so the sampled
+                   // coordinate is a sum of signed zeros (start is -0.0 there)
+};
+
+struct Case {
+  const char* name;
+  int n;
+  std::uint32_t seed;
+  Box box;
+  Obj obj;
+  double centre;
+  double start;  // start point: start + 0.25 i (alternating sign for StartOutside)
+  double sigma;
+  int budget;
+  int calls;          // consecutive searches on the same record
+  bool facade;        // through CMAESC::apply, else CMAESCapply directly
+  Stop stop;
+  int stopArg;        // generations for Stop::Generations
+  int debugAt;        // process-wide trace switch, -1 off
+  int debugFlag;      // trace argument of a direct CMAESCapply call
+  const char* trace;  // file that holds the expected trace, or null
+  State state = State::Fresh;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// lambda for N = 1, 2, 3, 5, 10, 20, 40, 100 is 4, 6, 7, 8, 10, 12, 15, 17.
+const Case kCases[] = {
+    // name                      n   seed  box                 objective         centre start sigma budget calls facade stop    arg dbgAt flag trace
+    {"n1_sphere_free",           1,    1, Box::None,          Obj::Sphere,          1.0, 3.0, 1.0,  40, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n1_tight_cut",             1,    2, Box::Tight,         Obj::Sphere,          3.0, 0.0, 0.5,  42, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n1_budget_below_lambda",   1,    3, Box::Wide,          Obj::Sphere,          0.5, 2.0, 1.0,   3, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n2_start_outside",         2,    4, Box::StartOutside,  Obj::Sphere,          0.0, 2.5, 0.3,  60, 2, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n2_sometimes_nan_box",     2,    5, Box::Tight,         Obj::SometimesNaN,    0.5, 0.0, 1.0,  65, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n2_trace_debug_at",        2,    6, Box::StartOutside,  Obj::Sphere,          0.0, 2.5, 0.3,  32, 1, true,  Stop::Never, 0, 12, 0, "trace_debug_at_n2.txt"},
+    {"n3_trace_from_start",      3,    7, Box::Tight,         Obj::Sphere,          2.0, 0.0, 0.5, 1000, 1, false, Stop::Generations, 4, -1, 1, "trace_from_start_n3.txt"},
+    {"n3_flat_box",              3,    8, Box::Tight,         Obj::Flat,            0.0, 0.0, 1.0,  50, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n3_newmat_throw",          3,    9, Box::StartOutside,  Obj::NewmatThrow,     0.0, 2.0, 0.5,  35, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n3_std_throw",             3,   10, Box::Tight,         Obj::StdThrow,        3.0, 0.0, 0.5,  49, 1, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n5_plateau_free",          5,   11, Box::None,          Obj::Plateau,         0.0, 1.0, 2.0,  83, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n5_per_coordinate",        5,   12, Box::PerCoordinate, Obj::Sphere,          2.0, 0.0, 0.7,  96, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n5_sometimes_nan_free",    5,   13, Box::None,          Obj::SometimesNaN,    0.0, 1.0, 1.0,  80, 1, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n10_driver",              10,    0, Box::Wide,          Obj::AbsIndex,        0.0, 0.0, 9.0, 1000, 1, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n10_ellipsoid_twice",     10,   14, Box::None,          Obj::Ellipsoid,       1.0, 0.0, 1.0, 305, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n10_tight_stop_below",    10,   15, Box::Tight,         Obj::Sphere,          0.3, 0.0, 0.5, 900, 1, false, Stop::Below, 0, -1, 0, nullptr},
+    {"n10_start_outside",       10,   16, Box::StartOutside,  Obj::Sphere,          0.5, 3.0, 0.2, 207, 2, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n10_far_tiny_steps",      10,   17, Box::None,          Obj::Sphere,          1e8, 1e8, 1e-9, 120, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n20_ellipsoid_box",       20,   18, Box::Tight,         Obj::Ellipsoid,       2.0, 0.0, 0.4, 240, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n20_flat_free",           20,   19, Box::None,          Obj::Flat,            0.0, 0.0, 1.0,  60, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n40_per_coordinate",      40,   20, Box::PerCoordinate, Obj::Sphere,         -1.0, 0.5, 0.5, 307, 2, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n100_sphere_box",        100,   21, Box::StartOutside,  Obj::Sphere,          0.0, 1.5, 0.3, 170, 1, false, Stop::Never, 0, -1, 0, nullptr},
+    {"n100_nan_free",          100,   22, Box::None,          Obj::SometimesNaN,    0.0, 0.0, 1.0, 110, 2, true,  Stop::Never, 0, -1, 0, nullptr},
+    {"n1_zero_variance",         1,   23, Box::None,          Obj::Sphere,          0.0, 0.0, 1.0,  30, 1, false, Stop::Never, 0, -1, 0, nullptr, State::ZeroVariance},
+    {"n3_zero_variance_box",     3,   24, Box::Tight,         Obj::Sphere,          0.5, 0.0, 1.0,  45, 2, false, Stop::Never, 0, -1, 0, nullptr, State::ZeroVariance},
+    {"n5_ill_conditioned",       5,   25, Box::None,          Obj::Ellipsoid,       0.0, 1.0, 0.5, 160, 1, false, Stop::Never, 0, -1, 0, nullptr, State::IllConditioned},
+    {"n20_ill_conditioned_box", 20,   26, Box::Wide,          Obj::Sphere,          1.0, 0.0, 1.0, 120, 1, true,  Stop::Never, 0, -1, 0, nullptr, State::IllConditioned},
+};
+
+struct Bounds {
+  std::vector<double> lo, up;
+  bool given() const { return !lo.empty(); }
+};
+
+Bounds boundsFor(Box box, int n) {
+  Bounds b;
+  switch (box) {
+    case Box::None:
+      break;
+    case Box::Wide:
+      b.lo.assign(n, -5.0);
+      b.up.assign(n, 13.0);
+      break;
+    case Box::Tight:
+    case Box::StartOutside:
+      b.lo.assign(n, -1.0);
+      b.up.assign(n, 1.0);
+      break;
+    case Box::PerCoordinate:
+      for (int i = 0; i < n; ++i) {
+        b.lo.push_back(-1.0 - 0.1 * i);
+        b.up.push_back(i % 3 == 0 ? 0.25 : 1.0 + 0.5 * i);
+      }
+      break;
+  }
+  return b;
+}
+
+std::vector<double> startFor(const Case& c) {
+  std::vector<double> x(c.n);
+  for (int i = 0; i < c.n; ++i) {
+    x[i] = c.start + 0.25 * i;
+    if (c.box == Box::StartOutside && i % 2 == 1) x[i] = -x[i];
+  }
+  if (c.state == State::ZeroVariance) x[0] = -0.0;
+  return x;
+}
+
+// A consistent record (B = I, BD = B * D, C = B * D * D * B') with the
+// given variances.
+void prepare(LocalSearchParamsCMAES& s, State state) {
+  const int n = s.m_N;
+  if (state == State::Fresh) return;
+  for (int i = 0; i < n; ++i) {
+    double var = 1.0;
+    if (state == State::ZeroVariance && i == 0) var = 0.0;
+    if (state == State::IllConditioned) var = std::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
+    s.C[i][i] = var;
+    s.D[i] = std::sqrt(var);
+  }
+  s.BD = s.B * s.D;
+}
+
+std::string stateLines(const LocalSearchParamsCMAES& s) {
+  std::ostringstream o;
+  o << "  sigma " << hex(s.sigma) << " maxsigma " << hex(s.maxsigma) << "\n";
+  o << "  B " << digestOf(s.B) << " BD " << digestOf(s.BD) << " C " << digestOf(s.C) << "\n";
+  o << "  D " << digestOf(s.D) << " pc " << digestOf(s.pc) << " ps " << digestOf(s.ps) << "\n";
+  return o.str();
+}
+
+struct Outcome {
+  std::string record;  // the block compared with the records file
+  std::string trace;   // everything printed on standard output
+};
+
+Outcome runCase(const Case& c) {
+  const int n = c.n;
+  Random::setSeed(c.seed);
+  debug_at = c.debugAt;
+  finishCalls = 0;
+  finishAfterGenerations = c.stop == Stop::Generations ? c.stopArg : 0;
+  finishBelow = c.stop == Stop::Below ? 1e-3 : -std::numeric_limits<double>::infinity();
+  const tFinish finish = c.stop == Stop::Never ? notFinish : finishRule;
+
+  const Bounds bounds = boundsFor(c.box, n);
+  CMAESC facade(recordedEval, n);
+  if (bounds.given())
+    facade.setBounds(const_cast<double*>(bounds.lo.data()), const_cast<double*>(bounds.up.data()));
+  facade.setMaxEval(c.budget);
+  facade.setFinish(finish);
+  LocalSearchParamsCMAES* state =
+      static_cast<LocalSearchParamsCMAES*>(facade.getInitParams(c.sigma));
+  prepare(*state, c.state);
+
+  std::vector<double> sol = startFor(c);
+  Recorder rec;
+  rec.obj = c.obj;
+  rec.centre = c.centre;
+  double fitness = base(c.obj, c.centre, sol.data(), n);
+
+  std::ostringstream o;
+  o << "case " << c.name << "\n";
+  std::string allOut;
+  for (int call = 1; call <= c.calls; ++call) {
+    const int before = rec.calls;
+    std::string out, err, outcome;
+    {
+      StreamCapture capOut(std::cout);
+      StreamCapture capErr(std::cerr);
+      try {
+        if (c.facade) {
+          const bool same = facade.apply(sol.data(), &fitness, &rec, state);
+          outcome = std::string("apply ") + (same ? "unchanged" : "changed");
+        } else {
+          // As the facade calls it, with the trace argument of the case.
+          std::vector<double> lo = bounds.lo, up = bounds.up;
+          const int ret = CMAESCapply(sol.data(), n, fitness, bounds.given() ? lo.data() : nullptr,
+                                      bounds.given() ? up.data() : nullptr, recordedEval, &rec,
+                                      state, -1.0, c.budget, finish, c.debugFlag);
+          outcome = "counteval " + std::to_string(ret);
+        }
+      } catch (const std::exception& e) {
+        outcome = std::string("threw ") + e.what();
+      }
+      out = capOut.text();
+      err = capErr.text();
+    }
+    allOut += out;
+    o << "call " << call << ": " << outcome << ", " << rec.calls - before << " evaluations\n";
+    o << "  fitness " << hex(fitness) << " sol " << digestOf(sol.data(), n);
+    if (n <= 3)
+      for (double v : sol) o << " " << hex(v);
+    o << "\n";
+    o << stateLines(*state);
+    o << "  stdout " << lines(out) << " lines " << digestOf(out) << ", stderr " << lines(err)
+      << " lines " << digestOf(err) << "\n";
+    if (!out.empty() && !c.trace)
+      o << "  stdout starts " << printable(out.substr(0, out.find('\n'))) << "\n";
+    if (!err.empty()) o << "  stderr starts " << printable(err.substr(0, err.find('\n'))) << "\n";
+  }
+  o << "  evaluations " << rec.calls << " " << rec.points.str() << "\n";
+  debug_at = -1;
+  delete state;
+  return {o.str(), allOut};
+}
+
+// ---------------------------------------------------------------------------
+// Records on disk
+
+#ifndef CMAES_GOLDEN_DIR
+#error "CMAES_GOLDEN_DIR must name the directory of the golden records"
+#endif
+
+const char* const kRecordsFile = "records.txt";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The records file: blocks that start with "case <name>".
+std::map<std::string, std::string> readRecords(const std::string& path) {
+  std::map<std::string, std::string> blocks;
+  std::istringstream in(readFile(path));
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.rfind("case ", 0) == 0) name = line.substr(5);
+    if (!name.empty()) blocks[name] += line + "\n";
+  }
+  return blocks;
+}
+
+// Where two texts part, with the line on each side.
+std::string firstDifference(const std::string& got, const std::string& want) {
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const size_t from = got.rfind('\n', at) == std::string::npos ? 0 : got.rfind('\n', at) + 1;
+  const int line = lines(got.substr(0, from)) + 1;
+  auto lineAt = [&](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
+  return "line " + std::to_string(line) + " reads \"" + lineAt(got) + "\", expected \"" +
+         lineAt(want) + "\"";
+}
+
+int record(const std::string& dir) {
+  std::ofstream records(dir + "/" + kRecordsFile, std::ios::binary);
+  records << "# Golden records of the CMA-ES search (see tests/cmaes_golden_test.cpp).\n";
+  for (const Case& c : kCases) {
+    const Outcome out = runCase(c);
+    records << out.record;
+    if (c.trace) std::ofstream(dir + "/" + c.trace, std::ios::binary) << out.trace;
+    std::printf("recorded %s\n", c.name);
+  }
+  return records ? 0 : 1;
+}
+
+class Golden : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Golden, ReproducesTheRecordBitForBit) {
+  const Case& c = GetParam();
+  static const std::map<std::string, std::string> records =
+      readRecords(std::string(CMAES_GOLDEN_DIR) + "/" + kRecordsFile);
+  const auto it = records.find(c.name);
+  ASSERT_NE(it, records.end()) << "no record for " << c.name;
+  const Outcome out = runCase(c);
+  EXPECT_EQ(out.record, it->second);
+  if (c.trace) {
+    const std::string expected = readFile(std::string(CMAES_GOLDEN_DIR) + "/" + c.trace);
+    ASSERT_FALSE(expected.empty()) << c.trace;
+    EXPECT_TRUE(out.trace == expected) << c.trace << ": " << firstDifference(out.trace, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, Golden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--record") return record(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
