@@ -1,5 +1,6 @@
 #include "cmaes.h"
 
+#include "cmaes_kernels.h"
 #include "cmaes_strategy.h"
 #include "cmaescb.h"
 #include "random.h"
@@ -94,6 +95,27 @@ double nthSmallestNanLast(const RowVector& row, int n, int k) {
   return v[k];
 }
 
+// Offspring 1 .. count of a generation, each
+//   arx.Column(k) = xmean + sigma * (BD * arz.Column(k)).
+// The kernel gives the same bits for all of them in one pass over the
+// stores, without a column object and two temporaries per offspring. A BD
+// of the wrong size (a record changed by hand) takes the expression itself,
+// which fails with newmat's error as before.
+static void sampleOffspring(const ColumnVector& xmean, double sigma, const Matrix& BD,
+                            const Matrix& arz, int count, Matrix& arx) {
+  const int N = xmean.Nrows();
+  if (BD.Nrows() == N && BD.Ncols() == N && arz.Nrows() == N && arx.Nrows() == N &&
+      arz.Ncols() == arx.Ncols() && count <= arx.Ncols()) {
+    cmaes_kernels::sampleOffspring(xmean.Store(), sigma, BD.Store(), N, arz.Store(),
+                                   arx.Ncols(), count, arx.Store());
+    return;
+  }
+  for (int k = 1; k <= count; ++k) {
+    ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
+    arx.Column(k) = arx_k;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The run
 
@@ -181,13 +203,10 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 
     bnd.setParam(lambda, mueff, params->sigma, params->C);
 
-    int sampled = 0;
-    for (int k = 1; k <= lambda && counteval < stopeval; ++k) {
-      ColumnVector arx_k = xmean + params->sigma * (params->BD * arz.Column(k));
-      arx.Column(k) = arx_k;
-      ++counteval;
-      ++sampled;
-    }
+    // As many offspring as the budget allows.
+    const int sampled = std::min(lambda, stopeval - counteval);
+    sampleOffspring(xmean, params->sigma, params->BD, arz, sampled, arx);
+    counteval += sampled;
 
     if (sampled < lambda) {
       // Cut short by the budget: only the sampled offspring go to the

@@ -1,5 +1,7 @@
 #include "newutil.h"
 
+#include "cmaes_kernels.h"
+
 #include <newmat/newmatap.h>
 
 #include <algorithm>
@@ -283,3 +285,28 @@ void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int co
     sigma = std::exp(cs / damps + 0.2) * sigma;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Kernels of the run (see cmaes_kernels.h)
+
+namespace cmaes_kernels {
+
+// Row i of BD times every column of arz at once: the sum for element (i, k)
+// still runs over j = 0, 1, ... from the first product, as newmat's does,
+// but the inner loop walks rows of arz contiguously.
+void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
+                     const double* arz, int ld, int cols, double* arx) {
+  for (int i = 0; i < n; ++i) {
+    const double* bd = BD + i * n;
+    double* y = arx + i * ld;
+    for (int k = 0; k < cols; ++k) y[k] = bd[0] * arz[k];
+    for (int j = 1; j < n; ++j) {
+      const double b = bd[j];
+      const double* z = arz + j * ld;
+      for (int k = 0; k < cols; ++k) y[k] += b * z[k];
+    }
+    for (int k = 0; k < cols; ++k) y[k] = xmean[i] + sigma * y[k];
+  }
+}
+
+}  // namespace cmaes_kernels
