@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -114,6 +115,39 @@ static void sampleOffspring(const ColumnVector& xmean, double sigma, const Matri
     ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
     arx.Column(k) = arx_k;
   }
+}
+
+// C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+//     (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t()
+// The kernels give the same bits from one loop over C and at most two
+// N x mu products (one when BD holds exactly B * D, as it does between
+// generations), instead of five N x N temporaries.
+static void updateCovariance(Matrix& C, const Matrix& B, const DiagonalMatrix& D,
+                             const Matrix& BD, const ColumnVector& pc, const Matrix& arz_bests,
+                             const ColumnVector& weights, double ccov, double a, double b,
+                             double c) {
+  const int N = C.Nrows();
+  const int mu = arz_bests.Ncols();
+  if (!(B.Nrows() == N && B.Ncols() == N && BD.Nrows() == N && BD.Ncols() == N &&
+        C.Ncols() == N && D.Nrows() == N && pc.Nrows() == N && arz_bests.Nrows() == N &&
+        weights.Nrows() == mu && mu >= 1)) {
+    C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+        (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+    return;
+  }
+  const size_t nn = static_cast<size_t>(N) * N;
+  std::vector<double> bd(nn), left(static_cast<size_t>(N) * mu);
+  cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, bd.data());
+  cmaes_kernels::multiply(bd.data(), N, N, arz_bests.Store(), mu, left.data());
+  const double* right = left.data();
+  std::vector<double> other;
+  if (std::memcmp(bd.data(), BD.Store(), nn * sizeof(double)) != 0) {
+    other.resize(left.size());
+    cmaes_kernels::multiply(BD.Store(), N, N, arz_bests.Store(), mu, other.data());
+    right = other.data();
+  }
+  cmaes_kernels::updateCovariance(C.Store(), N, ccov, a, b, c, pc.Store(), left.data(), right,
+                                  weights.Store(), mu);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,8 +344,7 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     const double a = (1 / mucov) * ccov;
     const double b = (1 - hsig) * cc * (2 - cc);
     const double c = (1 + (-1.0) / mucov) * ccov;
-    C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-        (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+    updateCovariance(C, B, D, BD, pc, arz_bests, weights, ccov, a, b, c);
 
     if (debug) std::cout << "C:\n" << C << std::endl;
 

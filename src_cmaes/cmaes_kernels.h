@@ -20,6 +20,21 @@ namespace cmaes_kernels {
 void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
                      const double* arz, int ld, int cols, double* arx);
 
+// out = B * D for n x n B and diagonal D (entries d): 0.0 + B(i, j) * d[j].
+void timesDiagonal(const double* B, const double* d, int n, double* out);
+
+// out = A * X for A rows x inner and X inner x cols, inner >= 1.
+void multiply(const double* A, int rows, int inner, const double* X, int cols, double* out);
+
+// The covariance update
+//   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+//       (c * L) * w.AsDiagonal() * R.t()
+// for n x n C, n x mu L and R, and mu weights w. L and R may be the same
+// array.
+void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
+                      const double* pc, const double* L, const double* R, const double* w,
+                      int mu);
+
 }  // namespace cmaes_kernels
 
 #endif

@@ -309,4 +309,46 @@ void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
   }
 }
 
+void timesDiagonal(const double* B, const double* d, int n, double* out) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + B[i * n + j] * d[j];
+}
+
+// Row by row like sampleOffspring: element (i, k) sums over j = 0, 1, ...
+void multiply(const double* A, int rows, int inner, const double* X, int cols, double* out) {
+  for (int i = 0; i < rows; ++i) {
+    const double* a = A + i * inner;
+    double* y = out + i * cols;
+    for (int k = 0; k < cols; ++k) y[k] = a[0] * X[k];
+    for (int j = 1; j < inner; ++j) {
+      const double f = a[j];
+      const double* x = X + j * cols;
+      for (int k = 0; k < cols; ++k) y[k] += f * x[k];
+    }
+  }
+}
+
+// (c * L) * diag(w) is formed once, as newmat forms it (scaled, then 0.0 +
+// the diagonal product); its product with R.t() sums over k from the first
+// term; the old C enters each element the way the sum of scaled matrices
+// combines it.
+void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
+                      const double* pc, const double* L, const double* R, const double* w,
+                      int mu) {
+  std::vector<double> lw(static_cast<size_t>(n) * mu);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < mu; ++k) lw[i * mu + k] = 0.0 + (c * L[i * mu + k]) * w[k];
+  const double keep = 1 - ccov;
+  for (int i = 0; i < n; ++i) {
+    const double* li = lw.data() + i * mu;
+    for (int j = 0; j < n; ++j) {
+      const double* rj = R + j * mu;
+      double s = li[0] * rj[0];
+      for (int k = 1; k < mu; ++k) s += li[k] * rj[k];
+      const double cij = C[i * n + j];
+      C[i * n + j] = (keep * cij + a * (pc[i] * pc[j] + b * cij)) + s;
+    }
+  }
+}
+
 }  // namespace cmaes_kernels

@@ -8,6 +8,7 @@
 // To write the records again (only on purpose, from a trusted build):
 //   cmaes_golden_test --record <source>/tests/data/cmaes_golden
 #include "cmaes.h"
+#include "cmaes_kernels.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -462,6 +464,140 @@ INSTANTIATE_TEST_SUITE_P(Searches, Golden, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// The kernels against the newmat expressions they stand for, on values
+// chosen to expose any difference in the order of the operations or in the
+// sign of a zero sum: signed zeros, huge and tiny magnitudes, exact ones.
+
+class Values {
+public:
+  explicit Values(unsigned seed) : gen_(seed) {}
+  double next() {
+    const int kind = static_cast<int>(gen_() % 8);
+    const double sign = (gen_() % 2) ? -1.0 : 1.0;
+    std::uniform_real_distribution<double> u(0.5, 1.0);
+    switch (kind) {
+      case 0:
+      case 1:
+        return sign * 0.0;
+      case 2:
+        return sign;
+      case 3:
+        return sign * 1e16 * u(gen_);
+      case 4:
+        return sign * 1e-300 * u(gen_);
+      default:
+        return sign * std::ldexp(u(gen_), static_cast<int>(gen_() % 40) - 20);
+    }
+  }
+  void fill(NEWMAT::GeneralMatrix& m) {
+    for (int i = 0; i < m.Storage(); ++i) m.Store()[i] = next();
+  }
+
+private:
+  std::mt19937 gen_;
+};
+
+// Same bits element by element (so -0 differs from +0).
+::testing::AssertionResult sameBits(const NEWMAT::GeneralMatrix& want, const double* got) {
+  for (int i = 0; i < want.Storage(); ++i)
+    if (std::memcmp(&want.Store()[i], &got[i], sizeof(double)) != 0)
+      return ::testing::AssertionFailure() << "element " << i << ": newmat " << hex(want.Store()[i])
+                                           << ", kernel " << hex(got[i]);
+  return ::testing::AssertionSuccess();
+}
+
+struct Shape {
+  int n, cols;
+};
+const Shape kShapes[] = {{1, 4}, {2, 6}, {3, 7}, {5, 3}, {8, 10}, {13, 17}};
+
+TEST(Kernels, SamplingEqualsTheColumnExpression) {
+  Values v(1);
+  for (const Shape& s : kShapes)
+    for (int trial = 0; trial < 40; ++trial) {
+      NEWMAT::Matrix BD(s.n, s.n), arz(s.n, s.cols), want(s.n, s.cols);
+      NEWMAT::ColumnVector xmean(s.n);
+      v.fill(BD);
+      v.fill(arz);
+      v.fill(xmean);
+      const double sigma = trial % 3 ? std::fabs(v.next()) : -v.next();
+      const int count = trial % 2 ? s.cols : 1 + trial % s.cols;
+      want = 7.0;
+      for (int k = 1; k <= count; ++k) want.Column(k) = xmean + sigma * (BD * arz.Column(k));
+      NEWMAT::Matrix got(s.n, s.cols);
+      got = 7.0;
+      cmaes_kernels::sampleOffspring(xmean.Store(), sigma, BD.Store(), s.n, arz.Store(), s.cols,
+                                     count, got.Store());
+      ASSERT_TRUE(sameBits(want, got.Store())) << "n " << s.n << " trial " << trial;
+    }
+}
+
+TEST(Kernels, ProductsEqualNewmatProducts) {
+  Values v(2);
+  for (const Shape& s : kShapes)
+    for (int trial = 0; trial < 40; ++trial) {
+      NEWMAT::Matrix B(s.n, s.n), X(s.n, s.cols);
+      NEWMAT::DiagonalMatrix D(s.n);
+      NEWMAT::ColumnVector w(s.n);
+      v.fill(B);
+      v.fill(X);
+      v.fill(D);
+      v.fill(w);
+      std::vector<double> out(static_cast<size_t>(s.n) * std::max(s.n, s.cols));
+
+      const NEWMAT::Matrix bd = B * D;
+      cmaes_kernels::timesDiagonal(B.Store(), D.Store(), s.n, out.data());
+      ASSERT_TRUE(sameBits(bd, out.data())) << "B * D, n " << s.n;
+
+      const NEWMAT::Matrix bx = B * X;
+      cmaes_kernels::multiply(B.Store(), s.n, s.n, X.Store(), s.cols, out.data());
+      ASSERT_TRUE(sameBits(bx, out.data())) << "B * X, n " << s.n;
+
+      const NEWMAT::Matrix bw = B * w;
+      cmaes_kernels::multiply(B.Store(), s.n, s.n, w.Store(), 1, out.data());
+      ASSERT_TRUE(sameBits(bw, out.data())) << "B * w, n " << s.n;
+
+      const NEWMAT::Matrix bdw = B * D * w;
+      cmaes_kernels::timesDiagonal(B.Store(), D.Store(), s.n, out.data());
+      std::vector<double> y(s.n);
+      cmaes_kernels::multiply(out.data(), s.n, s.n, w.Store(), 1, y.data());
+      ASSERT_TRUE(sameBits(bdw, y.data())) << "B * D * w, n " << s.n;
+    }
+}
+
+TEST(Kernels, CovarianceUpdateEqualsTheExpression) {
+  Values v(3);
+  for (const Shape& s : kShapes)
+    for (int trial = 0; trial < 40; ++trial) {
+      const int n = s.n, mu = std::max(1, s.cols / 2);
+      NEWMAT::Matrix C(n, n), B(n, n), arz(n, mu);
+      NEWMAT::DiagonalMatrix D(n);
+      NEWMAT::ColumnVector pc(n), w(mu);
+      v.fill(C);
+      v.fill(B);
+      v.fill(arz);
+      v.fill(D);
+      v.fill(pc);
+      v.fill(w);
+      // The run's coefficients are ordinary numbers; b is 0 whenever hsig is 1.
+      const double ccov = std::fabs(v.next()), a = v.next(), c = v.next();
+      const double b = trial % 2 ? 0.0 : v.next();
+      NEWMAT::Matrix BD = B * D;
+      if (trial % 4 == 3) BD = B;  // a record whose BD is not B * D
+      const NEWMAT::Matrix want = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+                                  (c * (B * D * arz)) * w.AsDiagonal() * (BD * arz).t();
+
+      std::vector<double> bd(n * n), left(n * mu), right(n * mu);
+      cmaes_kernels::timesDiagonal(B.Store(), D.Store(), n, bd.data());
+      cmaes_kernels::multiply(bd.data(), n, n, arz.Store(), mu, left.data());
+      cmaes_kernels::multiply(BD.Store(), n, n, arz.Store(), mu, right.data());
+      cmaes_kernels::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(),
+                                      right.data(), w.Store(), mu);
+      ASSERT_TRUE(sameBits(want, C.Store())) << "n " << n << " trial " << trial;
+    }
+}
 
 }  // namespace
 
