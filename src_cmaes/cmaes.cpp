@@ -379,14 +379,17 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 
     checkDiag(C, D);
 
-    Matrix fullD = D;
-    D << sqrt(fullD);
+    // Same bits as D << sqrt(Matrix(D)): the root of each eigenvalue, without
+    // the N x N temporary whose off-diagonal roots are thrown away.
+    for (int i = 0; i < N; ++i) D[i] = sqrt_double(D[i]);
     if (debug) {
       std::cout << "Sqrt D: \n" << D << std::endl;
       std::cout << counteval << ": " << arfitness[newbest - 1] << std::endl;
     }
 
-    BD = B * D;
+    // Same bits as BD = B * D (0.0 + B(i, j) * D(j) per element), in place.
+    if (BD.Nrows() != N || BD.Ncols() != N) BD.ReSize(N, N);
+    cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, BD.Store());
     checkAxis(xmean, ccov, cs, damps, countiter, sigma, C, BD);
   }
 
