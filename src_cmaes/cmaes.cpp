@@ -117,38 +117,26 @@ static void sampleOffspring(const ColumnVector& xmean, double sigma, const Matri
   }
 }
 
-// C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-//     (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t()
-// The kernels give the same bits from one loop over C and at most two
-// N x mu products (one when BD holds exactly B * D, as it does between
-// generations), instead of five N x N temporaries.
-static void updateCovariance(Matrix& C, const Matrix& B, const DiagonalMatrix& D,
-                             const Matrix& BD, const ColumnVector& pc, const Matrix& arz_bests,
-                             const ColumnVector& weights, double ccov, double a, double b,
-                             double c) {
-  const int N = C.Nrows();
-  const int mu = arz_bests.Ncols();
-  if (!(B.Nrows() == N && B.Ncols() == N && BD.Nrows() == N && BD.Ncols() == N &&
-        C.Ncols() == N && D.Nrows() == N && pc.Nrows() == N && arz_bests.Nrows() == N &&
-        weights.Nrows() == mu && mu >= 1)) {
-    C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-        (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
-    return;
-  }
-  const size_t nn = static_cast<size_t>(N) * N;
-  std::vector<double> bd(nn), left(static_cast<size_t>(N) * mu);
-  cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, bd.data());
-  cmaes_kernels::multiply(bd.data(), N, N, arz_bests.Store(), mu, left.data());
-  const double* right = left.data();
-  std::vector<double> other;
-  if (std::memcmp(bd.data(), BD.Store(), nn * sizeof(double)) != 0) {
-    other.resize(left.size());
-    cmaes_kernels::multiply(BD.Store(), N, N, arz_bests.Store(), mu, other.data());
-    right = other.data();
-  }
-  cmaes_kernels::updateCovariance(C.Store(), N, ccov, a, b, c, pc.Store(), left.data(), right,
-                                  weights.Store(), mu);
+// True when the record's matrices have the sizes of an N-dimensional run,
+// as they always do unless a caller resized them by hand; then the
+// adaptation takes the newmat expressions, which fail as they always did.
+static bool stateShaped(const LocalSearchParamsCMAES& s, int N) {
+  return s.B.Nrows() == N && s.B.Ncols() == N && s.BD.Nrows() == N && s.BD.Ncols() == N &&
+         s.C.Nrows() == N && s.C.Ncols() == N && s.D.Nrows() == N && s.pc.Nrows() == N &&
+         s.ps.Nrows() == N;
 }
+
+// Working arrays of the adaptation's kernels, allocated once per run.
+struct AdaptationWork {
+  AdaptationWork(int N, int mu)
+      : bd(static_cast<size_t>(N) * N), left(static_cast<size_t>(N) * mu),
+        right(static_cast<size_t>(N) * mu), scaled(static_cast<size_t>(N) * mu), v(N) {}
+  std::vector<double> bd;      // B * D
+  std::vector<double> left;    // (B * D) * arz_bests
+  std::vector<double> right;   // BD * arz_bests, when BD is not bit for bit B * D
+  std::vector<double> scaled;  // the covariance kernel's own
+  std::vector<double> v;       // a matrix-vector product
+};
 
 // ---------------------------------------------------------------------------
 // The run
@@ -222,6 +210,8 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
   arx = 0.0;
   arxvalid = 0.0;
   Matrix arx_bests(N, mu), arz_bests(N, mu);
+  Matrix zmean(N, 1);
+  AdaptationWork work(N, mu);
   bool last = false;
   int countiter = 0;
 
@@ -319,17 +309,40 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     getColumns(arxvalid, arindex.data(), mu, arx_bests);
     getColumns(arz, arindex.data(), mu, arz_bests);
 
-    xmean = arx_bests * weights;
-    Matrix zmean = arz_bests * weights;
-
-    ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zmean);
+    // Recombination and the two paths. With a record of the right shape the
+    // kernels give the same bits as
+    //   xmean = arx_bests * weights;  zmean = arz_bests * weights;
+    //   ps = (1 - cs) * ps + sqrt((2 - cs) * cs * mueff) * (B * zmean);
+    //   pc = (1 - cc) * pc + (sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
+    // without the temporaries of each product and sum. B * D is formed once,
+    // as newmat forms it, and serves the covariance update too.
+    const bool shaped = stateShaped(*params, N);
+    const double ps_factor = std::sqrt((2 - cs) * cs * mueff);
+    if (shaped) {
+      cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, work.bd.data());
+      cmaes_kernels::multiply(arx_bests.Store(), N, mu, weights.Store(), 1, xmean.Store());
+      cmaes_kernels::multiply(arz_bests.Store(), N, mu, weights.Store(), 1, zmean.Store());
+      cmaes_kernels::multiply(B.Store(), N, N, zmean.Store(), 1, work.v.data());
+      cmaes_kernels::scaledSum(1 - cs, ps.Store(), ps_factor, work.v.data(), N, ps.Store());
+    } else {
+      xmean = arx_bests * weights;
+      zmean = arz_bests * weights;
+      ps = (1 - cs) * ps + ps_factor * (B * zmean);
+    }
 
     const double P = std::sqrt(1 - std::pow(1 - cs, 2.0 * counteval / lambda));
-    const double R = norm(ps) / P / chiN;
+    const double norm_ps = norm(ps);  // of the new ps; the step-size update reuses it
+    const double R = norm_ps / P / chiN;
     const double T = 1.5 + 1.0 / (N + 1);
     const double hsig = (R < T) ? 1.0 : 0.0;
 
-    pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
+    const double pc_factor = std::sqrt((2 - cc) * cc * mueff) * hsig;
+    if (shaped) {
+      cmaes_kernels::multiply(work.bd.data(), N, N, zmean.Store(), 1, work.v.data());
+      cmaes_kernels::scaledSum(1 - cc, pc.Store(), pc_factor, work.v.data(), N, pc.Store());
+    } else {
+      pc = (1 - cc) * pc + pc_factor * (B * D * zmean);
+    }
 
     if (debug) {
       std::cout << "arx_bests\n" << arx_bests << std::endl;
@@ -344,11 +357,28 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     const double a = (1 / mucov) * ccov;
     const double b = (1 - hsig) * cc * (2 - cc);
     const double c = (1 + (-1.0) / mucov) * ccov;
-    updateCovariance(C, B, D, BD, pc, arz_bests, weights, ccov, a, b, c);
+    if (shaped) {
+      // Same bits as the expression below: (B * D) * arz_bests from the B * D
+      // formed above, BD * arz_bests only when BD is not bit for bit B * D (it
+      // is between generations), then one loop over C instead of five N x N
+      // temporaries.
+      const size_t nn = static_cast<size_t>(N) * N;
+      cmaes_kernels::multiply(work.bd.data(), N, N, arz_bests.Store(), mu, work.left.data());
+      const double* right = work.left.data();
+      if (std::memcmp(work.bd.data(), BD.Store(), nn * sizeof(double)) != 0) {
+        cmaes_kernels::multiply(BD.Store(), N, N, arz_bests.Store(), mu, work.right.data());
+        right = work.right.data();
+      }
+      cmaes_kernels::updateCovariance(C.Store(), N, ccov, a, b, c, pc.Store(), work.left.data(),
+                                      right, weights.Store(), mu, work.scaled.data());
+    } else {
+      C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+          (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+    }
 
     if (debug) std::cout << "C:\n" << C << std::endl;
 
-    sigma = sigma * std::exp((cs / damps) * (norm(ps) / chiN - 1));
+    sigma = sigma * std::exp((cs / damps) * (norm_ps / chiN - 1));
 
     // Mirror the upper triangle: C becomes exactly symmetric.
     UpperTriangularMatrix triu(N);

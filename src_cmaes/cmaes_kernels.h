@@ -26,14 +26,17 @@ void timesDiagonal(const double* B, const double* d, int n, double* out);
 // out = A * X for A rows x inner and X inner x cols, inner >= 1.
 void multiply(const double* A, int rows, int inner, const double* X, int cols, double* out);
 
+// out = a * x + b * y for vectors of n (out may be x or y).
+void scaledSum(double a, const double* x, double b, const double* y, int n, double* out);
+
 // The covariance update
 //   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
 //       (c * L) * w.AsDiagonal() * R.t()
 // for n x n C, n x mu L and R, and mu weights w. L and R may be the same
-// array.
+// array; work holds n x mu doubles.
 void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
                       const double* pc, const double* L, const double* R, const double* w,
-                      int mu);
+                      int mu, double* work);
 
 }  // namespace cmaes_kernels
 

@@ -328,19 +328,23 @@ void multiply(const double* A, int rows, int inner, const double* X, int cols, d
   }
 }
 
+void scaledSum(double a, const double* x, double b, const double* y, int n, double* out) {
+  for (int i = 0; i < n; ++i) out[i] = a * x[i] + b * y[i];
+}
+
 // (c * L) * diag(w) is formed once, as newmat forms it (scaled, then 0.0 +
 // the diagonal product); its product with R.t() sums over k from the first
 // term; the old C enters each element the way the sum of scaled matrices
 // combines it.
 void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
                       const double* pc, const double* L, const double* R, const double* w,
-                      int mu) {
-  std::vector<double> lw(static_cast<size_t>(n) * mu);
+                      int mu, double* work) {
+  double* lw = work;
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < mu; ++k) lw[i * mu + k] = 0.0 + (c * L[i * mu + k]) * w[k];
   const double keep = 1 - ccov;
   for (int i = 0; i < n; ++i) {
-    const double* li = lw.data() + i * mu;
+    const double* li = lw + i * mu;
     for (int j = 0; j < n; ++j) {
       const double* rj = R + j * mu;
       double s = li[0] * rj[0];

@@ -564,6 +564,14 @@ TEST(Kernels, ProductsEqualNewmatProducts) {
       std::vector<double> y(s.n);
       cmaes_kernels::multiply(out.data(), s.n, s.n, w.Store(), 1, y.data());
       ASSERT_TRUE(sameBits(bdw, y.data())) << "B * D * w, n " << s.n;
+
+      // The path updates: a * p + b * (product), in place.
+      NEWMAT::ColumnVector p(s.n);
+      v.fill(p);
+      const double f = v.next(), g = v.next();
+      const NEWMAT::ColumnVector sum = f * p + g * bdw;
+      cmaes_kernels::scaledSum(f, p.Store(), g, y.data(), s.n, p.Store());
+      ASSERT_TRUE(sameBits(sum, p.Store())) << "f * p + g * y, n " << s.n;
     }
 }
 
@@ -589,12 +597,12 @@ TEST(Kernels, CovarianceUpdateEqualsTheExpression) {
       const NEWMAT::Matrix want = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
                                   (c * (B * D * arz)) * w.AsDiagonal() * (BD * arz).t();
 
-      std::vector<double> bd(n * n), left(n * mu), right(n * mu);
+      std::vector<double> bd(n * n), left(n * mu), right(n * mu), work(n * mu);
       cmaes_kernels::timesDiagonal(B.Store(), D.Store(), n, bd.data());
       cmaes_kernels::multiply(bd.data(), n, n, arz.Store(), mu, left.data());
       cmaes_kernels::multiply(BD.Store(), n, n, arz.Store(), mu, right.data());
       cmaes_kernels::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(),
-                                      right.data(), w.Store(), mu);
+                                      right.data(), w.Store(), mu, work.data());
       ASSERT_TRUE(sameBits(want, C.Store())) << "n " << n << " trial " << trial;
     }
 }
