@@ -38,6 +38,12 @@ void updateCovariance(double* C, int n, double ccov, double a, double b, double 
                       const double* pc, const double* L, const double* R, const double* w,
                       int mu, double* work);
 
+// Columns 0 .. cols-1 of the n-row matrix in (row length ldi) clipped into
+// [lower_i, upper_i] and written to out (row length ldo): per column the
+// same comparisons as xintobounds, so the same bits.
+void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
+                    const double* upper, double* out, int ldo);
+
 }  // namespace cmaes_kernels
 
 #endif

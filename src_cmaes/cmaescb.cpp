@@ -1,5 +1,7 @@
 #include "cmaescb.h"
 
+#include "cmaes_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -96,9 +98,18 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void*
     v_ti.reserve(N > 0 ? N : 0);
     ++m_numapplied;
 
-    // Repair: only feasible points are ever evaluated.
+    // Repair: only feasible points are ever evaluated. With matrices of the
+    // run's shape, one pass over the stores gives the same bits as
+    //   arxvalid.Column(k) = xintobounds(arx.Column(k), ...)  for every k
+    // without two column temporaries per offspring; the indices that
+    // xintobounds would report are not wanted here (step 8 starts afresh).
+    // Other shapes take the column expressions and fail as they did.
+    const bool shaped = arx.Nrows() == N && arxvalid.Nrows() == N && arxvalid.Ncols() >= lambda;
     if (!m_isactive) {
       arxvalid = arx;
+    } else if (shaped) {
+      cmaes_kernels::projectColumns(arx.Store(), N, arx.Ncols(), lambda, m_lbounds, m_ubounds,
+                                    arxvalid.Store(), arxvalid.Ncols());
     } else {
       for (int k = 1; k <= lambda; ++k) {
         const ColumnVector col = arx.Column(k);
@@ -106,12 +117,24 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void*
       }
     }
 
+    // Evaluate every column in order, each from a contiguous copy; all of
+    // them are repaired before the first call, so an objective that throws
+    // leaves the same matrix behind as before.
     std::vector<double> point(N > 0 ? N : 0);
-    for (int k = 1; k <= lambda; ++k) {
-      const ColumnVector col = arxvalid.Column(k);
-      const int rows = std::min(N, col.Nrows());
-      for (int i = 0; i < rows; ++i) point[i] = col[i];
-      fitness_raw[k - 1] = eval(point.data(), m_ndim, eval_options);
+    if (arxvalid.Nrows() == N && arxvalid.Ncols() >= lambda) {
+      const int ld = arxvalid.Ncols();
+      const double* valid = arxvalid.Store();
+      for (int k = 0; k < lambda; ++k) {
+        for (int i = 0; i < N; ++i) point[i] = valid[i * ld + k];
+        fitness_raw[k] = eval(point.data(), m_ndim, eval_options);
+      }
+    } else {
+      for (int k = 1; k <= lambda; ++k) {
+        const ColumnVector col = arxvalid.Column(k);
+        const int rows = std::min(N, col.Nrows());
+        for (int i = 0; i < rows; ++i) point[i] = col[i];
+        fitness_raw[k - 1] = eval(point.data(), m_ndim, eval_options);
+      }
     }
 
     fitness_sel = fitness_raw;

@@ -355,4 +355,21 @@ void updateCovariance(double* C, int n, double ccov, double a, double b, double 
   }
 }
 
+void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
+                    const double* upper, double* out, int ldo) {
+  for (int i = 0; i < n; ++i) {
+    const double lo = lower[i], up = upper[i];
+    const double* x = in + i * ldi;
+    double* y = out + i * ldo;
+    for (int k = 0; k < cols; ++k) {
+      double v = x[k];
+      if (lo > v)
+        v = lo;
+      else if (v > up)
+        v = up;
+      y[k] = v;
+    }
+  }
+}
+
 }  // namespace cmaes_kernels

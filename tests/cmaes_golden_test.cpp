@@ -9,6 +9,7 @@
 //   cmaes_golden_test --record <source>/tests/data/cmaes_golden
 #include "cmaes.h"
 #include "cmaes_kernels.h"
+#include "cmaescb.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -604,6 +605,35 @@ TEST(Kernels, CovarianceUpdateEqualsTheExpression) {
       cmaes_kernels::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(),
                                       right.data(), w.Store(), mu, work.data());
       ASSERT_TRUE(sameBits(want, C.Store())) << "n " << n << " trial " << trial;
+    }
+}
+
+// Values on, between and outside the bounds, NaN, and crossed bounds.
+TEST(Kernels, ProjectionEqualsXintoboundsPerColumn) {
+  Values v(4);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Shape& s : kShapes)
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<double> lo(s.n), up(s.n);
+      for (int i = 0; i < s.n; ++i) {
+        lo[i] = v.next();
+        up[i] = (i + trial) % 4 == 0 ? lo[i] - 1.0 : lo[i] + std::fabs(v.next());
+      }
+      NEWMAT::Matrix arx(s.n, s.cols);
+      for (int i = 0; i < s.n; ++i)
+        for (int k = 0; k < s.cols; ++k) {
+          const int pick = (i * 7 + k * 3 + trial) % 6;
+          arx[i][k] = pick == 0 ? lo[i] : pick == 1 ? up[i] : pick == 2 ? nan : v.next();
+        }
+      NEWMAT::Matrix want(s.n, s.cols);
+      for (int k = 1; k <= s.cols; ++k) {
+        const NEWMAT::ColumnVector col = arx.Column(k);
+        want.Column(k) = xintobounds(col, lo.data(), up.data(), nullptr);
+      }
+      NEWMAT::Matrix got(s.n, s.cols);
+      cmaes_kernels::projectColumns(arx.Store(), s.n, s.cols, s.cols, lo.data(), up.data(),
+                                    got.Store(), s.cols);
+      ASSERT_TRUE(sameBits(want, got.Store())) << "n " << s.n << " trial " << trial;
     }
 }
 
