@@ -145,8 +145,22 @@ double norm(const MyMatrix& mat) {
   return sv.Maximum();
 }
 
+// Plain element copies: the same values as result.Column(i + 1) =
+// m.Column(cols[i]), without two column objects per column. A request the
+// column expressions would refuse (sizes that differ, a column number out of
+// range) takes them, so it fails with newmat's error after the same copies.
 void getColumns(Matrix& m, int* cols, int num, Matrix& result) {
-  for (int i = 0; i < num; ++i) result.Column(i + 1) = m.Column(cols[i]);
+  const int rows = m.Nrows(), from = m.Ncols(), to = result.Ncols();
+  bool plain = result.Nrows() == rows && num <= to;
+  for (int i = 0; plain && i < num; ++i) plain = cols[i] >= 1 && cols[i] <= from;
+  if (!plain) {
+    for (int i = 0; i < num; ++i) result.Column(i + 1) = m.Column(cols[i]);
+    return;
+  }
+  const Real* src = m.Store();
+  Real* dst = result.Store();
+  for (int r = 0; r < rows; ++r)
+    for (int i = 0; i < num; ++i) dst[r * to + i] = src[r * from + cols[i] - 1];
 }
 
 double min_positive(std::queue<double> num) {
