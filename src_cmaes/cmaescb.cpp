@@ -155,8 +155,6 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void*
 
     if (m_dfithist.size() == m_dfithist_size) m_dfithist.pop();
     m_dfithist.push(val);
-    RowVector dfithist(static_cast<int>(m_dfithist.size()));
-    copyRow(m_dfithist, dfithist);
 
     // Rescale: undo the previous scale, then divide by the new one, whose
     // geometric mean is 1.
@@ -171,6 +169,11 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void*
     ColumnVector tx = xintobounds(xmean, m_lbounds, m_ubounds, &v_ti);
 
     if (m_iniphase && !v_ti.empty()) {
+      // The history as a row, oldest first. Only the median below reads it
+      // and nothing changes the history in between, so it is copied here
+      // rather than in every call: the history grows with the run.
+      RowVector dfithist(static_cast<int>(m_dfithist.size()));
+      copyRow(m_dfithist, dfithist);
       try {
         const double hist_median = median(dfithist);
         m_weights = 2.0002 * hist_median;
