@@ -1,6 +1,5 @@
-// Benchmark of the CMA-ES local search, measured from outside the library
-// (through the facade, its public helpers and newmat). Run it on a Release
-// build:
+// Benchmark of the CMA-ES local search, measured through the facade, the
+// library's helpers and kernels, and newmat. Run it on a Release build:
 //
 //   ./build/bench/cmaes_bench                 everything below, ~20 s
 //   ./build/bench/cmaes_bench profile N G     one search of G generations at
@@ -14,13 +13,15 @@
 //    its objective calls, per offspring) against drawing one offspring's
 //    normal deviates with randn and multiplying them by BD.
 // 3. The cost of one CMAESC::apply call at N = 10 with a budget of 100.
-// 4. Where a generation goes: its steps timed one by one, with cheaper ways
-//    to compute the same bits where they exist.
+// 4. Where a generation goes: its steps timed one by one as the search does
+//    them, each rewritten step next to the newmat expression it replaced,
+//    with a check that both give the same bits.
 //
 // Generations are timed through the stop predicate, which the search calls
 // once before every generation: returning true on call G + 1 gives exactly
 // G generations, all of them adapted (the budget is set far above).
 #include "cmaes.h"
+#include "cmaes_kernels.h"
 #include "cmaescb.h"
 #include "random.h"
 
@@ -327,12 +328,14 @@ std::string compareBits(const NEWMAT::GeneralMatrix& x, const NEWMAT::GeneralMat
   return buf;
 }
 
-// Where a generation's time goes: the steps of one generation, each written
-// with the same newmat expressions the search uses, timed one by one on the
-// state a search left behind. Where a cheaper way to compute the same values
-// exists it is timed too, and its result is compared with the original's.
+// Where a generation's time goes: the steps of one generation, each done
+// the way the search does it now (the kernels of cmaes_kernels.h and the
+// library's helpers), timed one by one on the state a search left behind.
+// Under each rewritten step, the newmat expression it replaced is timed
+// too, and the two results are compared bit for bit.
 void breakdown(const GenerationFigures& g) {
   using namespace NEWMAT;
+  namespace kn = cmaes_kernels;
   const int n = g.n;
   const int lambda = g.lambda;
   const int mu = lambda / 2;
@@ -360,29 +363,32 @@ void breakdown(const GenerationFigures& g) {
   std::vector<int> index(lambda);
   for (int k = 0; k < lambda; ++k) index[k] = lambda - k;
   std::vector<double> lo(n, kLower), hi(n, kUpper);
+  // The search's working arrays.
+  std::vector<double> bd(n * n), left(n * mu), scaled(n * mu), v(n);
 
   struct Item {
     std::string name;
     double seconds;
-    bool alternative;
+    bool former;  // a replaced expression, or a part of the step above
     std::string check;
   };
   std::vector<Item> items;
   auto add = [&](const char* name, const std::function<void()>& f) {
     items.push_back({name, perCall(f), false, ""});
   };
-  // An alternative to the step just added: `result` names what both
+  // The expression the step just added replaced: `result` names what both
   // compute, `prepare` puts the inputs back before each of the two runs.
-  auto addAlternative = [&](const char* name, const std::function<void()>& original,
-                            const std::function<void()>& f, const GeneralMatrix& result,
-                            const std::function<void()>& prepare) {
+  auto addFormer = [&](const char* name, const std::function<void()>& current,
+                       const std::function<void()>& former, const GeneralMatrix& result,
+                       const std::function<void()>& prepare) {
     prepare();
-    original();
+    former();
     Matrix ref = result;
     prepare();
-    f();
+    current();
     Matrix mine = result;
-    items.push_back({std::string("  instead: ") + name, perCall(f), true, compareBits(ref, mine)});
+    prepare();
+    items.push_back({std::string("  was: ") + name, perCall(former), true, compareBits(ref, mine)});
     prepare();
   };
   const auto nothing = [] {};
@@ -390,22 +396,18 @@ void breakdown(const GenerationFigures& g) {
   add("randn(N, lambda)", [&] { arz = randn(n, lambda); });
 
   const auto sampling = [&] {
-    for (int k = 1; k <= lambda; ++k) {
-      ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
-      arx.Column(k) = arx_k;
-    }
+    kn::sampleOffspring(xmean.Store(), sigma, BD.Store(), n, arz.Store(), lambda, lambda,
+                        arx.Store());
   };
-  add("sampling: lambda x (xmean + sigma * (BD * z_k))", sampling);
-  addAlternative("one product sigma * (BD * arz), xmean added in a loop", sampling,
-                 [&] {
-                   Matrix Y = sigma * (BD * arz);
-                   const Real* y = Y.Store();
-                   Real* out = arx.Store();
-                   for (int i = 0; i < n; ++i)
-                     for (int k = 0; k < lambda; ++k)
-                       out[i * lambda + k] = xmean[i] + y[i * lambda + k];
-                 },
-                 arx, nothing);
+  add("sampling: one pass over the stores", sampling);
+  addFormer("lambda x (xmean + sigma * (BD * z_k))", sampling,
+            [&] {
+              for (int k = 1; k <= lambda; ++k) {
+                ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
+                arx.Column(k) = arx_k;
+              }
+            },
+            arx, nothing);
 
   // A fresh handler per timing, as each search makes its own; setParam and
   // evalSols as the search calls them, objective included.
@@ -417,42 +419,35 @@ void breakdown(const GenerationFigures& g) {
     }
   });
   items.back().seconds /= 10;
-  // Its first part: projection and objective calls, one column at a time
-  // through newmat column objects.
+  // Its first part: projection, then the objective calls from contiguous
+  // copies of the columns.
   const auto repair = [&] {
-    std::vector<int> clipped;
-    for (int k = 1; k <= lambda; ++k) {
-      const ColumnVector col = arx.Column(k);
-      arxvalid.Column(k) = xintobounds(col, lo.data(), hi.data(), &clipped);
-    }
+    kn::projectColumns(arx.Store(), n, lambda, lambda, lo.data(), hi.data(), arxvalid.Store(),
+                       lambda);
     std::vector<double> point(n);
-    for (int k = 1; k <= lambda; ++k) {
-      const ColumnVector col = arxvalid.Column(k);
-      for (int i = 0; i < n; ++i) point[i] = col[i];
-      raw[k - 1] = sphere(point.data(), n, nullptr);
+    const Real* valid = arxvalid.Store();
+    for (int k = 0; k < lambda; ++k) {
+      for (int i = 0; i < n; ++i) point[i] = valid[i * lambda + k];
+      raw[k] = sphere(point.data(), n, nullptr);
     }
   };
-  add("  of which projection + objective calls, per column", repair);
-  items.back().alternative = true;  // part of the line above, not a step of its own
-  addAlternative("one pass over the stores", repair,
-                 [&] {
-                   const Real* in = arx.Store();
-                   Real* out = arxvalid.Store();
-                   std::vector<double> point(n);
-                   for (int k = 0; k < lambda; ++k) {
-                     for (int i = 0; i < n; ++i) {
-                       double v = in[i * lambda + k];
-                       if (lo[i] > v)
-                         v = lo[i];
-                       else if (v > hi[i])
-                         v = hi[i];
-                       out[i * lambda + k] = v;
-                       point[i] = v;
-                     }
-                     raw[k] = sphere(point.data(), n, nullptr);
-                   }
-                 },
-                 arxvalid, nothing);
+  add("  of which projection + objective calls", repair);
+  items.back().former = true;  // part of the line above, not a step of its own
+  addFormer("the same column by column", repair,
+            [&] {
+              std::vector<int> clipped;
+              for (int k = 1; k <= lambda; ++k) {
+                const ColumnVector col = arx.Column(k);
+                arxvalid.Column(k) = xintobounds(col, lo.data(), hi.data(), &clipped);
+              }
+              std::vector<double> point(n);
+              for (int k = 1; k <= lambda; ++k) {
+                const ColumnVector col = arxvalid.Column(k);
+                for (int i = 0; i < n; ++i) point[i] = col[i];
+                raw[k - 1] = sphere(point.data(), n, nullptr);
+              }
+            },
+            arxvalid, nothing);
 
   add("ranking: two partial sorts", [&] {
     range(1, lambda, index.data());
@@ -469,68 +464,55 @@ void breakdown(const GenerationFigures& g) {
     getColumns(arz, index.data(), mu, arz_bests);
   };
   add("selection: getColumns x 2", selection);
-  addAlternative("plain copies of the mu columns", selection,
-                 [&] {
-                   const Real* src = arz.Store();
-                   Real* out = arz_bests.Store();
-                   for (int i = 0; i < n; ++i)
-                     for (int j = 0; j < mu; ++j) out[i * mu + j] = src[i * lambda + index[j] - 1];
-                   src = arxvalid.Store();
-                   out = arx_bests.Store();
-                   for (int i = 0; i < n; ++i)
-                     for (int j = 0; j < mu; ++j) out[i * mu + j] = src[i * lambda + index[j] - 1];
-                 },
-                 arz_bests, nothing);
+  addFormer("column objects", selection,
+            [&] {
+              for (int i = 0; i < mu; ++i) arx_bests.Column(i + 1) = arxvalid.Column(index[i]);
+              for (int i = 0; i < mu; ++i) arz_bests.Column(i + 1) = arz.Column(index[i]);
+            },
+            arz_bests, nothing);
 
   ColumnVector newmean(n);
+  Matrix zmean(n, 1);
   const auto paths = [&] {
-    newmean = arx_bests * weights;
-    Matrix zmean = arz_bests * weights;
-    ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zmean);
+    kn::timesDiagonal(B.Store(), D.Store(), n, bd.data());
+    kn::multiply(arx_bests.Store(), n, mu, weights.Store(), 1, newmean.Store());
+    kn::multiply(arz_bests.Store(), n, mu, weights.Store(), 1, zmean.Store());
+    kn::multiply(B.Store(), n, n, zmean.Store(), 1, v.data());
+    kn::scaledSum(1 - cs, ps.Store(), std::sqrt((2 - cs) * cs * mueff), v.data(), n, ps.Store());
     const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
-    pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
+    kn::multiply(bd.data(), n, n, zmean.Store(), 1, v.data());
+    kn::scaledSum(1 - cc, pc.Store(), std::sqrt((2 - cc) * cc * mueff) * hsig, v.data(), n,
+                  pc.Store());
   };
-  add("recombination + paths (B * D * zmean in pc)", paths);
-  addAlternative("BD * zmean in pc", paths,
-                 [&] {
-                   newmean = arx_bests * weights;
-                   Matrix zmean = arz_bests * weights;
-                   ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zmean);
-                   const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
-                   pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (BD * zmean);
-                 },
-                 pc, [&] {
-                   pc = pc0;
-                   ps = ps0;
-                 });
+  add("recombination + paths (kernels, B * D formed once)", paths);
+  addFormer("newmat expressions, B * D * zmean in pc", paths,
+            [&] {
+              newmean = arx_bests * weights;
+              Matrix zm = arz_bests * weights;
+              ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zm);
+              const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
+              pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zm);
+            },
+            pc, [&] {
+              pc = pc0;
+              ps = ps0;
+            });
 
   const Matrix C0 = C;
   const auto covariance = [&] {
     C = C0;
-    C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-        (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+    kn::multiply(bd.data(), n, n, arz_bests.Store(), mu, left.data());
+    kn::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(), left.data(),
+                         weights.Store(), mu, scaled.data());
   };
-  add("covariance update (as written)", covariance);
-  // The same operations in the same order, so the same bits.
-  addAlternative("Y = BD * arz_bests once, both terms in one loop", covariance,
-                 [&] {
-                   C = C0;
-                   Matrix Y = BD * arz_bests;
-                   const Real* y = Y.Store();
-                   const Real* p = pc.Store();
-                   Real* cm = C.Store();
-                   std::vector<double> yw(n * mu);
-                   for (int i = 0; i < n; ++i)
-                     for (int k = 0; k < mu; ++k) yw[i * mu + k] = (c * y[i * mu + k]) * weights[k];
-                   for (int i = 0; i < n; ++i)
-                     for (int j = 0; j < n; ++j) {
-                       double s = 0.0;
-                       for (int k = 0; k < mu; ++k) s += yw[i * mu + k] * y[j * mu + k];
-                       const double cij = cm[i * n + j];
-                       cm[i * n + j] = ((1 - ccov) * cij + a * (p[i] * p[j] + b * cij)) + s;
-                     }
-                 },
-                 C, nothing);
+  add("covariance update (one loop over C)", covariance);
+  addFormer("the newmat expression", covariance,
+            [&] {
+              C = C0;
+              C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+                  (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+            },
+            C, nothing);
 
   DiagonalMatrix zeros(n);
   zeros = 0.0;
@@ -561,33 +543,30 @@ void breakdown(const GenerationFigures& g) {
   Matrix BDw(n, n);
   const auto roots = [&] {
     DiagonalMatrix Dc = Dw;
-    Matrix fullD = Dc;
-    Dc << sqrt(fullD);
-    BDw = Bw * Dc;
+    for (int i = 0; i < n; ++i) Dc[i] = sqrt_double(Dc[i]);
+    kn::timesDiagonal(Bw.Store(), Dc.Store(), n, BDw.Store());
   };
-  add("square roots of D + BD = B * D", roots);
-  addAlternative("square roots and column scaling in a loop", roots,
-                 [&] {
-                   const Real* bw = Bw.Store();
-                   Real* out = BDw.Store();
-                   std::vector<double> sd(n);
-                   for (int j = 0; j < n; ++j) sd[j] = std::sqrt(Dw[j]);
-                   for (int i = 0; i < n; ++i)  // 0.0 + : newmat's sum gives +0, not -0
-                     for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + bw[i * n + j] * sd[j];
-                 },
-                 BDw, nothing);
+  add("square roots of D + BD = B * D (in place)", roots);
+  addFormer("D << sqrt(Matrix(D)); BD = B * D", roots,
+            [&] {
+              DiagonalMatrix Dc = Dw;
+              Matrix fullD = Dc;
+              Dc << sqrt(fullD);
+              BDw = Bw * Dc;
+            },
+            BDw, nothing);
   add("checkAxis", [&] {
     Matrix Cc = C;
     double sg = sigma;
     checkAxis(newmean, ccov, cs, 1.3, 1, sg, Cc, BDw);
   });
 
-  double sum = 0.0, saved = 0.0;
+  double sum = 0.0, former = 0.0;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].alternative)
+    if (!items[i].former)
       sum += items[i].seconds;
-    else if (items[i].name.rfind("  instead:", 0) == 0)
-      saved += items[i - 1].seconds - items[i].seconds;
+    else if (items[i].name.rfind("  was:", 0) == 0)
+      former += items[i].seconds - items[i - 1].seconds;
   }
   std::printf("\nWhere a generation goes, N = %d (steps timed one by one)\n", n);
   for (const Item& it : items)
@@ -598,11 +577,9 @@ void breakdown(const GenerationFigures& g) {
   double eig = 0.0;
   for (const Item& it : items)
     if (it.name == "EigenValues") eig = it.seconds;
-  const double rest = sum - saved - eig;
-  std::printf("  with the alternatives: everything else %.2f us, %.1f %% of %.2f us\n", rest * 1e6,
-              100.0 * rest / (rest + eig), (rest + eig) * 1e6);
-  std::printf("  with the alternatives: overhead per offspring / (randn + BD * z) %.2f\n",
-              ((rest + eig) / lambda - g.objective) / g.sampling);
+  std::printf("  of the sum: everything but EigenValues %.2f us, %.1f %%\n", (sum - eig) * 1e6,
+              100.0 * (sum - eig) / sum);
+  std::printf("  the replaced expressions took %.2f us more\n", former * 1e6);
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
