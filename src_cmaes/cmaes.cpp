@@ -90,36 +90,23 @@ CMAESStrategy cmaesStrategy(int N) {
 
 double nthSmallestNanLast(const RowVector& row, int n, int k) {
   std::vector<double> v(row.Store(), row.Store() + n);
-  std::nth_element(v.begin(), v.begin() + k, v.end(), [](double a, double b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-  });
+  std::nth_element(v.begin(), v.begin() + k, v.end(), less_nanlast);
   return v[k];
 }
 
 // Offspring 1 .. count of a generation, each
 //   arx.Column(k) = xmean + sigma * (BD * arz.Column(k)).
 // The kernel gives the same bits for all of them in one pass over the
-// stores, without a column object and two temporaries per offspring. A BD
-// of the wrong size (a record changed by hand) takes the expression itself,
-// which fails with newmat's error as before.
+// stores, without a column object and two temporaries per offspring.
 static void sampleOffspring(const ColumnVector& xmean, double sigma, const Matrix& BD,
                             const Matrix& arz, int count, Matrix& arx) {
-  const int N = xmean.Nrows();
-  if (BD.Nrows() == N && BD.Ncols() == N && arz.Nrows() == N && arx.Nrows() == N &&
-      arz.Ncols() == arx.Ncols() && count <= arx.Ncols()) {
-    cmaes_kernels::sampleOffspring(xmean.Store(), sigma, BD.Store(), N, arz.Store(),
-                                   arx.Ncols(), count, arx.Store());
-    return;
-  }
-  for (int k = 1; k <= count; ++k) {
-    ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
-    arx.Column(k) = arx_k;
-  }
+  cmaes_kernels::sampleOffspring(xmean.Store(), sigma, BD.Store(), xmean.Nrows(), arz.Store(),
+                                 arx.Ncols(), count, arx.Store());
 }
 
 // True when the record's matrices have the sizes of an N-dimensional run,
-// as they always do unless a caller resized them by hand; then the
-// adaptation takes the newmat expressions, which fail as they always did.
+// as they always do unless a caller resized them by hand. The run's loops
+// over the stores rely on it.
 static bool stateShaped(const LocalSearchParamsCMAES& s, int N) {
   return s.B.Nrows() == N && s.B.Ncols() == N && s.BD.Nrows() == N && s.BD.Ncols() == N &&
          s.C.Nrows() == N && s.C.Ncols() == N && s.D.Nrows() == N && s.pc.Nrows() == N &&
@@ -152,6 +139,8 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     throw std::invalid_argument("CMAESCapply: the search state has dimension " +
                                 std::to_string(params->m_N) + ", the problem " +
                                 std::to_string(m_dim));
+  if (!stateShaped(*params, m_dim))
+    throw std::invalid_argument("CMAESCapply: the search state's matrices are not of its dimension");
 
   const int N = m_dim;
   CMAESBnd bnd(lbounds, ubounds, N, 1, 1);
@@ -316,19 +305,12 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     //   pc = (1 - cc) * pc + (sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
     // without the temporaries of each product and sum. B * D is formed once,
     // as newmat forms it, and serves the covariance update too.
-    const bool shaped = stateShaped(*params, N);
     const double ps_factor = std::sqrt((2 - cs) * cs * mueff);
-    if (shaped) {
-      cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, work.bd.data());
-      cmaes_kernels::multiply(arx_bests.Store(), N, mu, weights.Store(), 1, xmean.Store());
-      cmaes_kernels::multiply(arz_bests.Store(), N, mu, weights.Store(), 1, zmean.Store());
-      cmaes_kernels::multiply(B.Store(), N, N, zmean.Store(), 1, work.v.data());
-      cmaes_kernels::scaledSum(1 - cs, ps.Store(), ps_factor, work.v.data(), N, ps.Store());
-    } else {
-      xmean = arx_bests * weights;
-      zmean = arz_bests * weights;
-      ps = (1 - cs) * ps + ps_factor * (B * zmean);
-    }
+    cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, work.bd.data());
+    cmaes_kernels::multiply(arx_bests.Store(), N, mu, weights.Store(), 1, xmean.Store());
+    cmaes_kernels::multiply(arz_bests.Store(), N, mu, weights.Store(), 1, zmean.Store());
+    cmaes_kernels::multiply(B.Store(), N, N, zmean.Store(), 1, work.v.data());
+    cmaes_kernels::scaledSum(1 - cs, ps.Store(), ps_factor, work.v.data(), N, ps.Store());
 
     const double P = std::sqrt(1 - std::pow(1 - cs, 2.0 * counteval / lambda));
     const double norm_ps = norm(ps);  // of the new ps; the step-size update reuses it
@@ -337,12 +319,8 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     const double hsig = (R < T) ? 1.0 : 0.0;
 
     const double pc_factor = std::sqrt((2 - cc) * cc * mueff) * hsig;
-    if (shaped) {
-      cmaes_kernels::multiply(work.bd.data(), N, N, zmean.Store(), 1, work.v.data());
-      cmaes_kernels::scaledSum(1 - cc, pc.Store(), pc_factor, work.v.data(), N, pc.Store());
-    } else {
-      pc = (1 - cc) * pc + pc_factor * (B * D * zmean);
-    }
+    cmaes_kernels::multiply(work.bd.data(), N, N, zmean.Store(), 1, work.v.data());
+    cmaes_kernels::scaledSum(1 - cc, pc.Store(), pc_factor, work.v.data(), N, pc.Store());
 
     if (debug) {
       std::cout << "arx_bests\n" << arx_bests << std::endl;
@@ -357,11 +335,13 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     const double a = (1 / mucov) * ccov;
     const double b = (1 - hsig) * cc * (2 - cc);
     const double c = (1 + (-1.0) / mucov) * ccov;
-    if (shaped) {
-      // Same bits as the expression below: (B * D) * arz_bests from the B * D
-      // formed above, BD * arz_bests only when BD is not bit for bit B * D (it
-      // is between generations), then one loop over C instead of five N x N
-      // temporaries.
+    {
+      // Same bits as
+      //   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+      //       (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+      // (B * D) * arz_bests from the B * D formed above, BD * arz_bests only
+      // when BD is not bit for bit B * D (it is between generations), then one
+      // loop over C instead of five N x N temporaries.
       const size_t nn = static_cast<size_t>(N) * N;
       cmaes_kernels::multiply(work.bd.data(), N, N, arz_bests.Store(), mu, work.left.data());
       const double* right = work.left.data();
@@ -371,9 +351,6 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
       }
       cmaes_kernels::updateCovariance(C.Store(), N, ccov, a, b, c, pc.Store(), work.left.data(),
                                       right, weights.Store(), mu, work.scaled.data());
-    } else {
-      C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-          (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
     }
 
     if (debug) std::cout << "C:\n" << C << std::endl;
@@ -418,7 +395,6 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     }
 
     // Same bits as BD = B * D (0.0 + B(i, j) * D(j) per element), in place.
-    if (BD.Nrows() != N || BD.Ncols() != N) BD.ReSize(N, N);
     cmaes_kernels::timesDiagonal(B.Store(), D.Store(), N, BD.Store());
     checkAxis(xmean, ccov, cs, damps, countiter, sigma, C, BD);
   }

@@ -15,35 +15,28 @@ using namespace NEWMAT;
 // Row source of the ranking comparator; not owned.
 static Matrix* mat_sort = nullptr;
 
-double mean(const ColumnVector& mat) {
-  const int n = mat.Nrows();
+// Sum in index order from 0.0, divided by the count; 0.0 when empty.
+static double meanOf(const Real* v, int n) {
   if (n == 0) return 0.0;
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += mat[i];
+  for (int i = 0; i < n; ++i) sum += v[i];
   return sum / n;
 }
 
-double mean_diag(const DiagonalMatrix& mat) {
-  const int n = mat.Nrows();
-  if (n == 0) return 0.0;
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += mat[i];
-  return sum / n;
-}
+double mean(const ColumnVector& mat) { return meanOf(mat.Store(), mat.Nrows()); }
+
+double mean_diag(const DiagonalMatrix& mat) { return meanOf(mat.Store(), mat.Nrows()); }
 
 // The middle of the values as stored; callers sort first if they want the
 // statistical median.
-double median(const ColumnVector& mat) {
-  const int n = mat.Nrows();
-  if (n % 2 == 1) return mat[n / 2];
-  return (mat[n / 2 - 1] + mat[n / 2]) / 2.0;
+static double middleOf(const Real* v, int n) {
+  if (n % 2 == 1) return v[n / 2];
+  return (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-double median(const RowVector& mat) {
-  const int n = mat.Ncols();
-  if (n % 2 == 1) return mat[n / 2];
-  return (mat[n / 2 - 1] + mat[n / 2]) / 2.0;
-}
+double median(const ColumnVector& mat) { return middleOf(mat.Store(), mat.Nrows()); }
+
+double median(const RowVector& mat) { return middleOf(mat.Store(), mat.Ncols()); }
 
 void set_sort_matrix(Matrix* mat) { mat_sort = mat; }
 
@@ -52,13 +45,15 @@ bool sort_index_matrix(int i, int j) {
   return row[i - 1] < row[j - 1];
 }
 
-bool sort_index_matrix_nanlast(int i, int j) {
-  const Real* row = (*mat_sort)[0];
-  const double a = row[i - 1];
-  const double b = row[j - 1];
+bool less_nanlast(double a, double b) {
   if (std::isnan(a)) return false;
   if (std::isnan(b)) return true;
   return a < b;
+}
+
+bool sort_index_matrix_nanlast(int i, int j) {
+  const Real* row = (*mat_sort)[0];
+  return less_nanlast(row[i - 1], row[j - 1]);
 }
 
 double pow2(double x) { return x * x; }

@@ -27,6 +27,8 @@ bool sort_index_matrix(int i, int j);
 // The same order made total for sorting: NaN ranks after every number (and
 // NaNs are equivalent), so a sort never sees an inconsistent comparator.
 bool sort_index_matrix_nanlast(int i, int j);
+// That order on two values: strictly smaller, NaN after every number.
+bool less_nanlast(double a, double b);
 
 double pow2(double x);
 double pow2_double(double x);

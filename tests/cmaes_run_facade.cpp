@@ -177,10 +177,15 @@ TEST(Facade, ApplyRefusesAWrongRecordBeforeEvaluating) {
   CMAESC small(probeEval, 5);
   LocalSearchParamsPtr wrong_size = small.getInitParams(1.0);
   OtherRecord other;
+  LocalSearchParamsCMAES resized(10, 1.0);
+  resized.C.ReSize(9, 9);  // members are public; a caller may do this
   struct Case {
     LocalSearchParamsPtr rec;
     const char* says;
-  } cases[] = {{nullptr, "null"}, {&other, "not a CMA-ES"}, {wrong_size, "dimension 5"}};
+  } cases[] = {{nullptr, "null"},
+               {&other, "not a CMA-ES"},
+               {wrong_size, "dimension 5"},
+               {&resized, "matrices are not of its dimension"}};
   for (const Case& c : cases) {
     std::vector<double> sol(10, 1.5);
     double fitness = 12.0;
