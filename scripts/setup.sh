@@ -1,10 +1,22 @@
 #!/bin/sh
-# Installs whatever the build needs and is missing (Debian), then
-# configures and builds the project in ./build. Safe to run again.
+# Installs whatever the build and the tests need and is missing (Debian),
+# then configures and builds the project in ./build. Safe to run again.
+#   EXTRA_PACKAGES="..."  more Debian packages to install (for example
+#                         libpagmo-dev for the library comparison benchmark)
 set -e
 cd "$(dirname "$0")/.."
 
-PACKAGES="g++ cmake make libgtest-dev libnewmat10-dev"
+# Build: compiler, CMake, GoogleTest, newmat, MPFR (the exact slow path of
+# the correctly rounded functions).
+PACKAGES="g++ cmake make pkg-config libgtest-dev libnewmat10-dev libmpfr-dev"
+# Python module, its tests, the plots and the DEAP example.
+PACKAGES="$PACKAGES python3-dev pybind11-dev python3-numpy python3-matplotlib python3-pytest python3-deap"
+# Experiments across cores and hosts.
+PACKAGES="$PACKAGES parallel"
+# Fuzz targets (libFuzzer with the sanitizers).
+PACKAGES="$PACKAGES clang libclang-rt-14-dev"
+PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
+
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
