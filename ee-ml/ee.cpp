@@ -248,7 +248,7 @@ void EE_MuComaLanda() {
       Best_guy.fitness = Hijos[0].fitness;
       Best_guy.Gen = i;
     }
-    if (i == 1 || i % 20 == 0)
+    if (i == 1 || i % IntervaloProgreso == 0)
       printf("\n Gen. Actual: %d. Mejor Individuo: %e. Gen. Mejor: %d", i, Best_guy.fitness,
              Best_guy.Gen);
   }

@@ -30,12 +30,21 @@ extern BESTSTRUCT Best_guy;
 extern int *indices_recombinacion;
 extern float *Z;
 extern FILE *fp;
+extern const char *FicheroEntrada;
+extern int IntervaloProgreso;
+
+// Exit status when the command line is refused (a completed run ends
+// with 1, a refused configuration by SIGABRT).
+static const int ESTADO_OPCIONES_NO_VALIDAS = 2;
 
 // input.cpp
 void Input(int argc, char *argv[]);
 float Maximo(float x, float y);
 uint32_t SemillaAEstado(float s);
 int ParametrosFueraDeRango(char *mensaje, size_t tam);
+
+// opciones.cpp
+void LeeOpciones(int argc, char *argv[]);
 
 // init.cpp
 void InicializaPadres();

@@ -30,5 +30,8 @@ BESTSTRUCT Best_guy;
 int *indices_recombinacion;
 float *Z;
 FILE *fp;
+// The command line may change these two; without options they stay so.
+const char *FicheroEntrada = "entrada.dat";
+int IntervaloProgreso = 20;
 
 #endif

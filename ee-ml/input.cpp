@@ -8,8 +8,6 @@
 
 #include "extern.h"
 
-static const char FICHERO_ENTRADA[] = "entrada.dat";
-
 static const char PLANTILLA[] =
     "Numero de variables de entrada = %d "
     "Numero de Generaciones de la Estrategia de Evolucion = %d "
@@ -163,9 +161,9 @@ void Input(int argc, char *argv[]) {
   (void)argc;
   (void)argv;
 
-  fp = fopen(FICHERO_ENTRADA, "r");
+  fp = fopen(FicheroEntrada, "r");
   if (fp == nullptr) {
-    printf("No se puede abrir el fichero de entrada %s", FICHERO_ENTRADA);
+    printf("No se puede abrir el fichero de entrada %s", FicheroEntrada);
     Termina();
   }
   // The number of converted fields is deliberately not examined: the

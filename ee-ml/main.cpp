@@ -5,6 +5,7 @@
 #include "global.h"
 
 int main(int argc, char *argv[]) {
+  LeeOpciones(argc, argv);
   Input(argc, argv);
 
   printf("\nPrograma en ejecucion ...\n\n");

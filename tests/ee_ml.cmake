@@ -13,9 +13,11 @@ add_executable(ee_ml_tests
   ee_ml_recombination_test.cpp
   ee_ml_mutation_test.cpp
   ee_ml_selection_test.cpp
-  ee_ml_program_test.cpp)
+  ee_ml_program_test.cpp
+  ee_ml_options_test.cpp)
 target_include_directories(ee_ml_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(ee_ml_tests PRIVATE EE_ML_BIN="$<TARGET_FILE:ee_ml>")
+target_compile_definitions(ee_ml_tests PRIVATE EE_ML_BIN="$<TARGET_FILE:ee_ml>"
+                                              EE_ML_CASES="${EE_ML_CASES}")
 target_link_libraries(ee_ml_tests PRIVATE ee_ml_core GTest::gtest GTest::gtest_main)
 target_link_options(ee_ml_tests PRIVATE "LINKER:--wrap=calloc")
 add_dependencies(ee_ml_tests ee_ml)
@@ -33,8 +35,7 @@ endforeach()
 
 # The same program without optimisation: single-precision steps are real
 # float stores, so the output must not depend on the optimisation level.
-add_executable(ee_ml_O0 ${EE_ML_DIR}/main.cpp ${EE_ML_DIR}/input.cpp ${EE_ML_DIR}/init.cpp
-                        ${EE_ML_DIR}/ee.cpp ${EE_ML_DIR}/adap.cpp)
+add_executable(ee_ml_O0 ${EE_ML_MAIN_SOURCE} ${EE_ML_CORE_SOURCES})
 target_include_directories(ee_ml_O0 PRIVATE ${EE_ML_DIR})
 target_compile_options(ee_ml_O0 PRIVATE -O0)
 target_link_libraries(ee_ml_O0 PRIVATE m)

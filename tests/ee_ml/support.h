@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extern.h"
@@ -180,25 +181,33 @@ inline std::string Eco(const std::vector<long long> &e, double semilla) {
 
 struct Resultado {
   std::string salida;
+  std::string error;      // what went to stderr
   bool abortado = false;  // ended by SIGABRT
   int estado = -1;        // exit status when it exited normally
 };
 
-// Runs the program in a fresh directory holding `entrada` as entrada.dat
-// (no file at all when `con_fichero` is false).
-inline Resultado Ejecuta(const std::string &programa, const std::string &entrada,
-                         bool con_fichero = true) {
+// Runs the program with `argumentos` in a fresh directory holding the
+// given files (name, contents).
+inline Resultado EjecutaEn(const std::string &programa,
+                           const std::vector<std::pair<std::string, std::string>> &ficheros,
+                           const std::vector<std::string> &argumentos) {
   Resultado r;
   const std::string dir = DirTemporal();
   if (dir.empty()) return r;
-  if (con_fichero) Escribe(dir + "/entrada.dat", entrada);
-  const std::string salida = dir + "/stdout";
+  for (const auto &f : ficheros) Escribe(dir + "/" + f.first, f.second);
+  const std::string salida = dir + "/.stdout", error = dir + "/.stderr";
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(programa.c_str()));
+  for (const std::string &a : argumentos) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   fflush(stdout);
+  fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (freopen(salida.c_str(), "w", stdout) == nullptr) _exit(127);
-    execl(programa.c_str(), programa.c_str(), static_cast<char *>(nullptr));
+    if (freopen(error.c_str(), "w", stderr) == nullptr) _exit(127);
+    execv(programa.c_str(), argv.data());
     _exit(127);
   }
   int st = 0;
@@ -206,10 +215,20 @@ inline Resultado Ejecuta(const std::string &programa, const std::string &entrada
   r.abortado = WIFSIGNALED(st) && WTERMSIG(st) == SIGABRT;
   r.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.salida = Lee(salida);
+  r.error = Lee(error);
   remove(salida.c_str());
-  remove((dir + "/entrada.dat").c_str());
+  remove(error.c_str());
+  for (const auto &f : ficheros) remove((dir + "/" + f.first).c_str());
   rmdir(dir.c_str());
   return r;
+}
+
+// Runs the program without arguments in a fresh directory holding
+// `entrada` as entrada.dat (no file at all when `con_fichero` is false).
+inline Resultado Ejecuta(const std::string &programa, const std::string &entrada,
+                         bool con_fichero = true) {
+  if (!con_fichero) return EjecutaEn(programa, {}, {});
+  return EjecutaEn(programa, {{"entrada.dat", entrada}}, {});
 }
 
 }  // namespace ee_test
