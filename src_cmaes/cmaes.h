@@ -4,6 +4,7 @@
 #define CMAES_H
 
 #include "newutil.h"
+#include "random.h"
 
 // Base of every per-solution search-state record; delete through it.
 class LocalSearchParams {

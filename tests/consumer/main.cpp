@@ -1,6 +1,6 @@
 // Uses the installed library through its installed header only: one short
 // search on a shifted sphere inside a box, then checks what came back.
-#include <cmaes.h>  // from <prefix>/include/cmaes_ls, via the imported target
+#include <cmaes_ls/cmaes.h>  // from <prefix>/include, via the imported target
 
 #include <cmath>
 #include <iostream>
