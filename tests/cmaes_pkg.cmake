@@ -1,4 +1,5 @@
-# Tests of the installed CMA-ES package and of the memetic example.
+# Tests of the installed CMA-ES package (with tests/consumer and the README's
+# first program) and of the memetic example.
 #
 # This file has two roles. Included from tests/CMakeLists.txt it registers
 # the tests; run as a script (cmake -DCHECK=... -P cmaes_pkg.cmake) it is
@@ -9,13 +10,14 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   # Registration.
   include(GNUInstallDirs)
 
-  # The consumer is compiled and linked like this project (warnings, strict
-  # IEEE, and above all the sanitizers: a sanitized archive does not link
-  # without them).
-  get_directory_property(_pkg_copts DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
-  get_directory_property(_pkg_lopts DIRECTORY ${PROJECT_SOURCE_DIR} LINK_OPTIONS)
-  string(REPLACE ";" " " _pkg_copts "${CMAKE_CXX_FLAGS} ${_pkg_copts}")
-  string(REPLACE ";" " " _pkg_lopts "${CMAKE_EXE_LINKER_FLAGS} ${_pkg_lopts}")
+  # Under the sanitizers the consumer's own code is sanitized as well (the
+  # archive brings the run-time libraries to the link itself).
+  set(_pkg_copts "${CMAKE_CXX_FLAGS}")
+  set(_pkg_lopts "${CMAKE_EXE_LINKER_FLAGS}")
+  if(EVO_SANITIZE)
+    string(REPLACE ";" " " _pkg_san "${EVO_SANITIZER_COMPILE_FLAGS}")
+    string(APPEND _pkg_copts " ${_pkg_san}")
+  endif()
   string(STRIP "${_pkg_copts}" _pkg_copts)
   string(STRIP "${_pkg_lopts}" _pkg_lopts)
 
@@ -25,6 +27,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DBUILD_TREE=${PROJECT_BINARY_DIR}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cmaes_pkg_consumer
       -DCONSUMER_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}/consumer
+      -DFIRST_SEARCH_SOURCE=${PROJECT_SOURCE_DIR}/examples/first_search
       -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
       -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
       -DGENERATOR=${CMAKE_GENERATOR}
@@ -36,12 +39,15 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(cmaes_pkg.consumer PROPERTIES TIMEOUT 600)
 
-  add_test(NAME cmaes_pkg.memetic_example
-    COMMAND ${CMAKE_COMMAND} -DCHECK=memetic -DPROGRAM=$<TARGET_FILE:memetic>
-      -P ${CMAKE_CURRENT_LIST_FILE})
+  if(TARGET memetic)
+    add_test(NAME cmaes_pkg.memetic_example
+      COMMAND ${CMAKE_COMMAND} -DCHECK=memetic -DPROGRAM=$<TARGET_FILE:memetic>
+        -P ${CMAKE_CURRENT_LIST_FILE})
+  endif()
 
   unset(_pkg_copts)
   unset(_pkg_lopts)
+  unset(_pkg_san)
 
 elseif(CHECK STREQUAL "consumer")
   # -------------------------------------------------------------------------
@@ -106,6 +112,18 @@ elseif(CHECK STREQUAL "consumer")
   # sampled offspring.
   if(NOT step_output MATCHES "^before 22.5\nafter [^\n]+\ncalls 600\nconsumer ok\n$")
     message(FATAL_ERROR "unexpected consumer output:\n${step_output}")
+  endif()
+
+  # The README's first program with its own CMakeLists.txt, as shown there.
+  set(first ${WORK_DIR}/first_search)
+  run_step("first_search configure" ${CMAKE_COMMAND} -S ${FIRST_SEARCH_SOURCE} -B ${first}
+    ${gen_args} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  run_step("first_search build" ${CMAKE_COMMAND} --build ${first})
+  run_step("first_search run" ${first}/first_search)
+  if(NOT step_output MATCHES "\nbest: 1.0000 1.0000 1.0000 1.0000 1.0000\n$")
+    message(FATAL_ERROR "unexpected first_search output:\n${step_output}")
   endif()
 
 elseif(CHECK STREQUAL "memetic")

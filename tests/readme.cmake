@@ -4,6 +4,9 @@
 # (cmake -DREADME=... -P readme.cmake) it is the body of that test.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
+  if(NOT TARGET first_search)  # the examples are not built
+    return()
+  endif()
   add_test(NAME readme.examples
     COMMAND ${CMAKE_COMMAND}
       -DREADME=${PROJECT_SOURCE_DIR}/README.md
