@@ -6,30 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <string>
+
 #include "extern.h"
+#include "lectura.h"
 
-static const char PLANTILLA[] =
-    "Numero de variables de entrada = %d "
-    "Numero de Generaciones de la Estrategia de Evolucion = %d "
-    "Numero de padres en la EE. Mu = %d "
-    "Numero de hijos en la EE. Landa = %d "
-    "Longitud de la cadena de desviaciones estandar. N_sigma = %d "
-    "Longitud de la cadena de angulos. N_alfa = %d "
-    "Operador de recombinacion a aplicar en la cadena solucion. Omega_x = %d "
-    "Operador de recombinacion a aplicar en la cadena de desviaciones. "
-    "Omega_sigma = %d "
-    "Operador de recombinacion a aplicar en la cadena de angulos. "
-    "Omega_alfa = %d "
-    "Numero de padres a considerar en la recombinacion de la cadena "
-    "solucion. Delta_x = %d "
-    "Numero de padres a considerar en la recombinacion de la cadena de "
-    "desviaciones. Delta_sigma = %d "
-    "Numero de padres a considerar en la recombinacion de la cadena de "
-    "angulos. Delta_alfa = %d "
-    "Semilla = %f";
-
-// Every start-up failure ends here: the message has no line break, and
-// stdout may be a pipe, so flush before the abort.
+// Every start-up failure ends here. stdout may be a pipe, so flush before
+// the abort.
 [[noreturn]] static void Termina() {
   fflush(stdout);
   abort();
@@ -157,26 +140,18 @@ static T *Reserva(size_t n, int numero) {
   return p;
 }
 
-void Input(int argc, char *argv[]) {
-  (void)argc;
-  (void)argv;
+// The whole file: the scan and the diagnosis read the same bytes, and a
+// pipe can be read only once.
+static std::string LeeFichero(FILE *f, bool *error) {
+  std::string texto;
+  char bloque[65536];
+  size_t leidos;
+  while ((leidos = fread(bloque, 1, sizeof bloque, f)) > 0) texto.append(bloque, leidos);
+  *error = ferror(f) != 0;
+  return texto;
+}
 
-  fp = fopen(FicheroEntrada, "r");
-  if (fp == nullptr) {
-    printf("No se puede abrir el fichero de entrada %s", FicheroEntrada);
-    Termina();
-  }
-  // The number of converted fields is deliberately not examined: the
-  // fields after a mismatch keep their initial values.
-  int convertidos = fscanf(fp, PLANTILLA, &n_x, &n_gen_ee, &Mu, &Landa, &n_sigma,
-                           &n_alfa, &Omega_x, &Omega_sigma, &Omega_alfa, &Delta_x,
-                           &Delta_sigma, &Delta_alfa, &semilla);
-  (void)convertidos;
-  fclose(fp);
-  fp = nullptr;
-
-  Seed = SemillaAEstado(semilla);
-
+static void Eco() {
   printf("Numero de variables de entrada = %d \n"
          "Numero de Generaciones de la Estrategia de Evolucion = %d \n"
          "Numero de padres en la EE. Mu = %d \n"
@@ -187,12 +162,46 @@ void Input(int argc, char *argv[]) {
          "Semilla = %f \n",
          n_x, n_gen_ee, Mu, Landa, n_sigma, n_alfa, Omega_x, Omega_sigma,
          Omega_alfa, Delta_x, Delta_sigma, Delta_alfa, static_cast<double>(semilla));
+}
 
+// Refuses the configuration just read, if it must be: first where the
+// reading stopped (when it stopped early), then the first value out of
+// range. Each message is one line.
+static void RechazaSiHaceFalta(const std::string &texto, int convertidos, bool error_lectura) {
+  ValorEscrito escritos[12] = {};
+  LecturaDetenida detenida;
+  const bool sigue = SigueLectura(texto.data(), texto.size(), convertidos, escritos, &detenida);
+  std::string rechazo = DesbordamientoEntero(texto.data(), convertidos, escritos);
   char mensaje[512];
-  if (ParametrosFueraDeRango(mensaje, sizeof mensaje)) {
-    fputs(mensaje, stdout);
+  if (rechazo.empty() && ParametrosFueraDeRango(mensaje, sizeof mensaje)) rechazo = mensaje;
+  if (rechazo.empty()) return;
+  if (convertidos < 13 && sigue) {
+    if (error_lectura) detenida.pista = "no se pudo leer el fichero entero (error de lectura)";
+    printf("%s\n", MensajeLecturaDetenida(detenida).c_str());
+  }
+  printf("%s\n", rechazo.c_str());
+  Termina();
+}
+
+void Input(int argc, char *argv[]) {
+  (void)argc;
+  (void)argv;
+
+  fp = fopen(FicheroEntrada, "r");
+  if (fp == nullptr) {
+    printf("No se puede abrir el fichero de entrada %s", FicheroEntrada);
     Termina();
   }
+  bool error_lectura = false;
+  const std::string texto = LeeFichero(fp, &error_lectura);
+  fclose(fp);
+  fp = nullptr;
+  const int convertidos = EscaneaEntrada(texto.data(), texto.size());
+
+  Seed = SemillaAEstado(semilla);
+
+  Eco();
+  RechazaSiHaceFalta(texto, convertidos, error_lectura);
 
   MAX = 5.12f;
   MIN = -5.12f;

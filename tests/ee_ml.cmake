@@ -14,7 +14,8 @@ add_executable(ee_ml_tests
   ee_ml_mutation_test.cpp
   ee_ml_selection_test.cpp
   ee_ml_program_test.cpp
-  ee_ml_options_test.cpp)
+  ee_ml_options_test.cpp
+  ee_ml_reading_test.cpp)
 target_include_directories(ee_ml_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ee_ml_tests PRIVATE EE_ML_BIN="$<TARGET_FILE:ee_ml>"
                                               EE_ML_CASES="${EE_ML_CASES}")

@@ -147,7 +147,7 @@ TEST_P(RechazoTabla, EchoThenOneMessageThenAbort) {
   for (int i = 0; i < 12; i++) eco.push_back(std::stoll(c.valores[i]));
   const double semilla = static_cast<double>(std::stof(c.valores[12]));
   EXPECT_TRUE(r.abortado);
-  EXPECT_EQ(r.salida, Eco(eco, semilla) + c.mensaje);
+  EXPECT_EQ(r.salida, Eco(eco, semilla) + c.mensaje + "\n");
 }
 
 const char P[] = "Parametro fuera de rango: ";

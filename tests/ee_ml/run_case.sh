@@ -35,9 +35,14 @@ case "$expected_status" in
     head -c "$n" "$work/stdout" > "$work/prefix"
     cmp "$work/prefix" "$case_dir/expected.prefix" || fail "stdout does not begin with expected.prefix"
     tail -c +"$((n + 1))" "$work/stdout" > "$work/rest"
-    # exactly one refusal message, no line break, nothing after it
-    grep -q '^Parametro fuera de rango: .* = .* (.*)$' "$work/rest" || fail "no refusal message after the echo"
-    [ "$(wc -l < "$work/rest")" -eq 0 ] || fail "refusal is not a single unterminated line"
+    # where the reading stopped, if it stopped early, then exactly one
+    # refusal message; each a whole line, nothing after them
+    grep -v -q -e '^Lectura detenida en la linea [0-9]*, columna [0-9]* (campo [0-9]*, .*): se esperaba .*, se encontro .*$' \
+               -e '^Parametro fuera de rango: .* = .* (.*)$' "$work/rest" && fail "unexpected text after the echo"
+    [ "$(grep -c '^Parametro fuera de rango: ' "$work/rest")" -eq 1 ] || fail "not exactly one refusal message"
+    [ "$(grep -c '^Lectura detenida ' "$work/rest")" -le 1 ] || fail "more than one reading diagnosis"
+    tail -n 1 "$work/rest" | grep -q '^Parametro fuera de rango: ' || fail "the refusal is not the last line"
+    [ "$(tail -c 1 "$work/rest" | od -An -c | tr -d ' ')" = '\n' ] || fail "the refusal does not end with a line break"
     if grep -q 'FIN DEL PROGRAMA' "$work/stdout"; then fail "closing banner after a refusal"; fi
     ;;
   *)
