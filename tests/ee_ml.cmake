@@ -47,3 +47,8 @@ add_test(NAME ee_ml.same_output_O0_O2
                  ${EE_ML_CASES}/rand004_nx21_s11_a155_mu15_l80_g39/entrada.dat
                  ${EE_ML_CASES}/surplus_angles/entrada.dat
                  ${EE_ML_CASES}/seed_minus5/entrada.dat)
+
+# The ee_ml commands in the README print what the README shows.
+add_test(NAME ee_ml.readme_commands
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/ee_ml/readme_blocks.sh
+                 ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:ee_ml> ${PROJECT_SOURCE_DIR})
