@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 PACKAGES="g++ cmake make pkg-config libgtest-dev libnewmat10-dev libmpfr-dev"
 # Python module, its tests, the plots and the DEAP example.
 PACKAGES="$PACKAGES python3-dev pybind11-dev python3-numpy python3-matplotlib python3-pytest python3-deap"
-# Experiments across cores and hosts.
-PACKAGES="$PACKAGES parallel"
+# Experiments across cores and hosts, and the one-node Slurm of their tests.
+PACKAGES="$PACKAGES parallel slurmctld slurmd slurm-client munge"
 # Fuzz targets (libFuzzer with the sanitizers).
 PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"

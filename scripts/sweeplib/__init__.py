@@ -1,0 +1,1 @@
+"""Seed sweeps of ee_ml: grids, run directories, engines, tables and plots."""

@@ -1,0 +1,109 @@
+"""The two engines that run a sweep's pending runs: GNU parallel (local
+cores, or hosts over ssh) and a Slurm job array."""
+import os
+import shlex
+import subprocess
+import sys
+import time
+
+from .runs import PENDING, WORKER
+
+SBATCH = "sweep.sbatch"
+JOBLOG = "joblog.txt"
+
+
+class EngineError(RuntimeError):
+    pass
+
+
+def parallel_command(directory, jobs, sshlogin, progress_bar):
+    command = ["parallel", "--joblog", "+" + os.path.join(directory, JOBLOG)]
+    if progress_bar:
+        command.append("--bar")
+    if jobs:
+        command += ["--jobs", str(jobs)]
+    if sshlogin:
+        command += ["--sshlogin", sshlogin]
+    return command + ["sh", os.path.join(directory, WORKER), "{}",
+                      "::::", os.path.join(directory, PENDING)]
+
+
+def run_parallel(directory, jobs, sshlogin):
+    """parallel's exit status counts the failed jobs; the runs' outputs tell
+    which, so only a failure of parallel itself is an error here."""
+    # The bar draws on the terminal; without one it only clutters logs.
+    command = parallel_command(directory, jobs, sshlogin, sys.stderr.isatty())
+    try:
+        status = subprocess.run(command).returncode
+    except FileNotFoundError:
+        raise EngineError("GNU parallel is not installed (Debian package 'parallel')")
+    if status > 100:
+        raise EngineError("GNU parallel ended with status %d" % status)
+
+
+def write_sbatch(directory, count, jobs):
+    """DIR/sweep.sbatch: one array task per line of DIR/pending.txt."""
+    throttle = "%%%d" % jobs if jobs else ""
+    logs = os.path.join(directory, "slurm")
+    os.makedirs(logs, exist_ok=True)
+    script = """#!/bin/sh
+#SBATCH --job-name=sweep
+#SBATCH --array=0-{last}{throttle}
+#SBATCH --ntasks=1
+#SBATCH --cpus-per-task=1
+#SBATCH --output={logs}/%A_%a.out
+# Task i runs the (i+1)-th run directory listed in pending.txt.
+run=$(sed -n "$((SLURM_ARRAY_TASK_ID + 1))p" {pending})
+[ -n "$run" ] || {{ echo "no run for task $SLURM_ARRAY_TASK_ID" >&2; exit 2; }}
+exec sh {worker} "$run"
+""".format(last=count - 1, throttle=throttle, logs=shlex.quote(logs),
+           pending=shlex.quote(os.path.join(directory, PENDING)),
+           worker=shlex.quote(os.path.join(directory, WORKER)))
+    path = os.path.join(directory, SBATCH)
+    with open(path, "w") as f:
+        f.write(script)
+    return path
+
+
+def sbatch_command(script, slurm_args):
+    return ["sbatch", "--parsable"] + shlex.split(slurm_args or "") + [script]
+
+
+def submit(command):
+    """The job id of the submitted array."""
+    try:
+        done = subprocess.run(command, capture_output=True, text=True)
+    except FileNotFoundError:
+        raise EngineError("sbatch not found (Debian package 'slurm-client')")
+    job = done.stdout.strip().split(";")[0]
+    if done.returncode != 0 or not job:
+        raise EngineError("sbatch refused the job: %s" % done.stderr.strip())
+    return job
+
+
+def tasks_left(job):
+    done = subprocess.run(["squeue", "-h", "-r", "-j", job, "-o", "%i"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        return 0   # a job that has left the queue is no longer known to squeue
+    return len(done.stdout.split())
+
+
+def wait_for(job):
+    """Polls the queue, quickly at first, then every 10 s at most."""
+    pause, shown = 0.2, None
+    while True:
+        left = tasks_left(job)
+        if not left:
+            return
+        if left != shown:
+            print("Slurm job %s: %d tasks queued or running" % (job, left), flush=True)
+            shown = left
+        time.sleep(pause)
+        pause = min(pause * 1.5, 10.0)
+
+
+def run_slurm(command):
+    job = submit(command)
+    print("submitted Slurm job %s" % job, flush=True)
+    wait_for(job)

@@ -1,0 +1,50 @@
+"""What one run of ee_ml printed: its progress lines, its final report and
+whether it completed, was refused, or failed."""
+import re
+
+BANNER = "*****  FIN DEL PROGRAMA EE *******"
+_PROGRESS = re.compile(
+    r"^ Gen\. Actual: (-?\d+)\. Mejor Individuo: (\S+)\. Gen\. Mejor: (-?\d+)$", re.M)
+_FINAL = re.compile(r"^Fitness: (\S+)\. Gen\. Mejor: (-?\d+)$", re.M)
+_ECHO_END = re.compile(r"^Semilla = .*\n", re.M)
+_RUNNING = "\nPrograma en ejecucion ...\n"
+
+
+class RunResult:
+    def __init__(self, status, progress=(), best=None, best_generation=None, message=""):
+        self.status = status              # 'ok', 'refused' or 'failed'
+        self.progress = list(progress)    # (generation, best so far, its generation) texts
+        self.best = best                  # final best fitness, as printed
+        self.best_generation = best_generation
+        self.message = message
+
+
+def is_complete(text):
+    """A completed run's output ends with the closing banner."""
+    return text.rstrip("\n").endswith(BANNER)
+
+
+def _refusal_message(text):
+    """The program's own words after the parameter echo, on one line."""
+    echo_end = _ECHO_END.search(text)
+    rest = text[echo_end.end():] if echo_end else text
+    return " ".join(line.strip() for line in rest.splitlines() if line.strip())
+
+
+def parse(text):
+    """A RunResult from the whole output of one run (None: no output)."""
+    if text is None:
+        return RunResult("failed", message="no output")
+    if is_complete(text):
+        final = _FINAL.search(text)
+        if final:
+            progress = [m.groups() for m in _PROGRESS.finditer(text)]
+            return RunResult("ok", progress, final.group(1), final.group(2))
+        return RunResult("failed", message="closing banner without a final report")
+    if _RUNNING not in text and _ECHO_END.search(text):
+        message = _refusal_message(text)
+        if message:
+            return RunResult("refused", message=message)
+    if text.strip():
+        return RunResult("failed", message="output ends before the closing banner")
+    return RunResult("failed", message="empty output")

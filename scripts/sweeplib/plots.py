@@ -1,0 +1,90 @@
+"""The two pictures of a sweep: convergence curves and final fitness boxes."""
+import os
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file backend)
+
+from . import stats  # noqa: E402
+
+SIZE = (8, 5)   # inches, at 100 dpi: 800 x 500 pixels
+DPI = 100
+# Fitness 0 cannot be shown on a log axis; it is drawn at this floor.
+LOG_FLOOR = 1e-300
+
+
+def config_label(config, fields):
+    if not fields:
+        return "all runs"
+    return ", ".join("%s=%s" % (f, config["values"][f]) for f in fields)
+
+
+def _curves(results, config_id):
+    """generation -> best-so-far values over the config's completed runs."""
+    by_generation = {}
+    for run, _, result in results:
+        if run["config"] == config_id and result.status == "ok":
+            for generation, best, _ in result.progress:
+                by_generation.setdefault(int(generation), []).append(
+                    max(float(best), LOG_FLOOR))
+    return sorted(by_generation.items())
+
+
+def convergence(path, manifest, results, fields):
+    fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
+    drawn = 0
+    for config in manifest["configs"]:
+        curve = _curves(results, config["id"])
+        if not curve:
+            continue
+        generations = [g for g, _ in curve]
+        summaries = [stats.summarise(v) for _, v in curve]
+        runs = max(len(v) for _, v in curve)
+        line, = ax.plot(generations, [s["median"] for s in summaries],
+                        label="%s (%d runs)" % (config_label(config, fields), runs))
+        ax.fill_between(generations, [s["q1"] for s in summaries],
+                        [s["q3"] for s in summaries], color=line.get_color(), alpha=0.25,
+                        linewidth=0)
+        drawn += 1
+    ax.set_yscale("log")
+    ax.set_xlabel("generation")
+    ax.set_ylabel("best fitness so far (log scale)")
+    ax.set_title("Convergence: median and interquartile band over seeds")
+    ax.grid(True, which="major", alpha=0.3)
+    if drawn:
+        ax.legend(fontsize="small")
+    else:
+        ax.text(0.5, 0.5, "no completed runs", transform=ax.transAxes, ha="center")
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+
+
+def final_boxes(path, manifest, results, fields):
+    data, labels = [], []
+    for config in manifest["configs"]:
+        finals = [max(float(r.best), LOG_FLOOR) for run, _, r in results
+                  if run["config"] == config["id"] and r.status == "ok"]
+        if finals:
+            data.append(finals)
+            labels.append("%s\n(%d runs)" % (config_label(config, fields), len(finals)))
+    fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
+    if data:
+        ax.boxplot(data)
+        ax.set_xticks(range(1, len(labels) + 1), labels, fontsize="small")
+        ax.set_yscale("log")
+    else:
+        ax.text(0.5, 0.5, "no completed runs", transform=ax.transAxes, ha="center")
+    ax.set_xlabel("configuration")
+    ax.set_ylabel("final best fitness (log scale)")
+    ax.set_title("Final best fitness per configuration")
+    ax.grid(True, axis="y", alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path)
+    plt.close(fig)
+
+
+def write(directory, manifest, results, fields):
+    convergence(os.path.join(directory, "convergence.png"), manifest, results, fields)
+    final_boxes(os.path.join(directory, "final.png"), manifest, results, fields)

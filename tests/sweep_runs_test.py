@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""Real sweeps through GNU parallel: tables equal to direct runs, a refused
+configuration, resuming, the pictures, the Slurm script, wrong usage."""
+import json
+import os
+import struct
+import subprocess
+import unittest
+
+import sweep_support as support
+from sweep_support import read, sweep
+
+FINAL_CSV = """\
+config,Landa,seed,status,best_fitness,best_generation,message
+Landa-40,40,1,ok,1.377765e-13,198,
+Landa-40,40,2,ok,1.270266e-13,199,
+Landa-40,40,3,ok,5.699738e-13,199,
+Landa-70,70,1,ok,3.495102e-22,199,
+Landa-70,70,2,ok,1.102862e-23,200,
+Landa-70,70,3,ok,5.189254e-22,192,
+"""
+SUMMARY_CSV = """\
+config,Landa,runs,ok,median,q1,q3,best,worst
+Landa-40,40,3,3,1.377765e-13,1.324016e-13,3.538752e-13,1.270266e-13,5.699738e-13
+Landa-70,70,3,3,3.495102e-22,1.802694e-22,4.342178e-22,1.102862e-23,5.189254e-22
+"""
+GRID = ["--seeds", "1-3", "--set", "Landa=40,70", "--cada", "10"]
+RUNS = [("Landa-40", 40, s) for s in (1, 2, 3)] + [("Landa-70", 70, s) for s in (1, 2, 3)]
+
+
+def run_grid(name, *extra):
+    work = support.work_dir(name)
+    out = os.path.join(work, "sweep")
+    done = sweep("run", support.write_base(work), *GRID, "--out", out, *extra)
+    return work, out, done
+
+
+def expected_tables(work):
+    """progress.csv and final.csv built from ee_ml run by hand."""
+    progress = ["config,Landa,seed,generation,best_fitness,best_generation"]
+    final = [FINAL_CSV.splitlines()[0]]
+    for config, landa, seed in RUNS:
+        text = support.direct_run(os.path.join(work, "direct", config, str(seed)),
+                                  {"Landa": landa}, seed, cada=10)
+        for line in text.splitlines():
+            words = line.split()
+            if line.startswith(" Gen. Actual: "):   # Gen. Actual: G. Mejor Individuo: F. Gen. Mejor: B
+                progress.append("%s,%d,%d,%s,%s,%s" % (
+                    config, landa, seed, words[2].rstrip("."), words[5].rstrip("."), words[8]))
+            if line.startswith("Fitness: "):          # Fitness: F. Gen. Mejor: B
+                final.append("%s,%d,%d,ok,%s,%s," % (
+                    config, landa, seed, words[1].rstrip("."), words[4]))
+    return "\n".join(progress) + "\n", "\n".join(final) + "\n"
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", head[16:24])
+
+
+def png_colours(path):
+    import matplotlib.image
+    import numpy
+    pixels = matplotlib.image.imread(path)[:, :, :3]
+    rgb = (pixels * 255).round().astype(int).reshape(-1, 3)
+    colours = {tuple(int(c) for c in p) for p in numpy.unique(rgb, axis=0)}
+    non_white = float((rgb != 255).any(axis=1).mean())
+    return colours, non_white
+
+
+class ParallelSweepTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work, cls.out, cls.done = run_grid("parallel")
+        cls.direct_progress, cls.direct_final = expected_tables(cls.work)
+
+    def test_sweep_succeeds_and_prints_the_summary(self):
+        self.assertEqual(self.done.returncode, 0, self.done.stderr)
+        self.assertIn("6 runs, 0 finished before, 6 to run\n", self.done.stdout)
+        self.assertIn("Landa-70     70     3   3  3.495102e-22  1.802694e-22  4.342178e-22"
+                      "  1.102862e-23  5.189254e-22\n", self.done.stdout)
+
+    def test_tables_hold_the_literal_results(self):
+        self.assertEqual(read(os.path.join(self.out, "final.csv")), FINAL_CSV)
+        self.assertEqual(read(os.path.join(self.out, "summary.csv")), SUMMARY_CSV)
+
+    def test_tables_equal_direct_runs_of_the_program(self):
+        progress, final = self.direct_progress, self.direct_final
+        self.assertEqual(progress.count("\n"), 1 + 6 * 21)   # generation 1, then 10 to 200
+        self.assertEqual(read(os.path.join(self.out, "progress.csv")), progress)
+        self.assertEqual(read(os.path.join(self.out, "final.csv")), final)
+
+    def test_each_run_has_its_own_directory_file_and_output(self):
+        for config, _, seed in RUNS:
+            run = os.path.join(self.out, "runs", config, "seed-%d" % seed)
+            direct = os.path.join(self.work, "direct", config, str(seed))
+            with self.subTest(run=run):
+                self.assertEqual(read(os.path.join(run, "entrada.dat")),
+                                 read(os.path.join(direct, "entrada.dat")))
+                self.assertTrue(read(os.path.join(run, "output.txt")).endswith(
+                    "*****  FIN DEL PROGRAMA EE *******\n\n"))
+        times = read(os.path.join(self.out, "times.csv")).splitlines()
+        self.assertEqual(times[0], "config,seed,wall_seconds")
+        self.assertEqual([t.rsplit(",", 1)[0] for t in times[1:]],
+                         ["%s,%d" % (c, s) for c, _, s in RUNS])
+        self.assertTrue(all(float(t.rsplit(",", 1)[1]) >= 0 for t in times[1:]))
+
+    def test_manifest_records_the_experiment(self):
+        with open(os.path.join(self.out, "sweep.json")) as f:
+            manifest = json.load(f)
+        self.assertEqual(manifest["base_file"], os.path.join(self.work, "base.dat"))
+        self.assertEqual(manifest["base"]["Landa"], 40)
+        self.assertEqual(manifest["grid"], [{"field": "Landa", "values": [40, 70]}])
+        self.assertEqual((manifest["seeds"], manifest["cada"]), ([1, 2, 3], 10))
+        self.assertEqual(manifest["program"], os.path.abspath(support.program()))
+        self.assertRegex(manifest["program_version"] or "", r"^[0-9a-f]{7,}")
+        self.assertIn("--set Landa=40,70 --cada 10 --out ", manifest["command"])
+        self.assertEqual([r["dir"] for r in manifest["runs"]][:2],
+                         ["runs/Landa-40/seed-1", "runs/Landa-40/seed-2"])
+
+    def test_pictures_are_drawn(self):
+        blue, orange = (31, 119, 180), (255, 127, 14)   # the first two line colours
+        for name in ("convergence.png", "final.png"):
+            path = os.path.join(self.out, name)
+            with self.subTest(name=name):
+                self.assertEqual(png_size(path), (800, 500))
+                self.assertGreater(os.path.getsize(path), 10000)
+                colours, non_white = png_colours(path)
+                self.assertGreater(len(colours), 50)
+                self.assertGreater(non_white, 0.03)
+        colours, _ = png_colours(os.path.join(self.out, "convergence.png"))
+        self.assertIn(blue, colours)
+        self.assertIn(orange, colours)
+
+    def test_report_alone_writes_the_same_tables(self):
+        before = read(os.path.join(self.out, "progress.csv"))
+        os.remove(os.path.join(self.out, "progress.csv"))
+        done = sweep("report", self.out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read(os.path.join(self.out, "progress.csv")), before)
+
+
+class RefusedConfigurationTest(unittest.TestCase):
+    def test_refused_configuration_is_recorded_and_the_rest_runs(self):
+        work = support.work_dir("refused")
+        out = os.path.join(work, "sweep")
+        done = sweep("run", support.write_base(work), "--seeds", "1-2", "--set", "Mu=50,10",
+                     "--out", out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        message = "Parametro fuera de rango: Landa = 40 (debe ser al menos Mu = 50)"
+        self.assertIn("Mu-50: refused (%s)\n" % message, done.stdout)
+        self.assertEqual(read(os.path.join(out, "final.csv")), (
+            "config,Mu,seed,status,best_fitness,best_generation,message\n"
+            "Mu-50,50,1,refused,,,%s\n"
+            "Mu-50,50,2,refused,,,%s\n"
+            "Mu-10,10,1,ok,1.377765e-13,198,\n"
+            "Mu-10,10,2,ok,1.270266e-13,199,\n") % (message, message))
+        self.assertEqual(read(os.path.join(out, "summary.csv")).splitlines()[1],
+                         "Mu-50,50,2,0,,,,,")
+        progress = read(os.path.join(out, "progress.csv")).splitlines()
+        self.assertEqual(len(progress), 1 + 2 * 11)
+        self.assertTrue(all(row.startswith("Mu-10,10,") for row in progress[1:]))
+
+
+class ResumeTest(unittest.TestCase):
+    def test_only_missing_and_incomplete_runs_are_run_again(self):
+        work, out, done = run_grid("resume")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        outputs = {(c, s): os.path.join(out, "runs", c, "seed-%d" % s, "output.txt")
+                   for c, _, s in RUNS}
+        original = {key: read(path) for key, path in outputs.items()}
+        tables = {n: read(os.path.join(out, n)) for n in ("progress.csv", "final.csv")}
+        os.remove(outputs[("Landa-40", 2)])
+        with open(outputs[("Landa-70", 3)], "r+") as f:
+            f.truncate(len(original[("Landa-70", 3)]) // 2)
+        for path in outputs.values():
+            if os.path.exists(path):
+                os.utime(path, (1000000000, 1000000000))
+
+        again = sweep("run", os.path.join(work, "base.dat"), *GRID, "--out", out)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn("6 runs, 4 finished before, 2 to run\n", again.stdout)
+        self.assertEqual(read(os.path.join(out, "pending.txt")),
+                         "runs/Landa-40/seed-2\nruns/Landa-70/seed-3\n")
+        for key, path in outputs.items():
+            with self.subTest(run=key):
+                self.assertEqual(read(path), original[key])
+                rerun = key in (("Landa-40", 2), ("Landa-70", 3))
+                self.assertEqual(os.stat(path).st_mtime == 1000000000, not rerun)
+        for name, text in tables.items():
+            self.assertEqual(read(os.path.join(out, name)), text)
+
+        idle = sweep("run", os.path.join(work, "base.dat"), *GRID, "--out", out)
+        self.assertIn("6 runs, 6 finished before, 0 to run\n", idle.stdout)
+        self.assertEqual(read(os.path.join(out, "pending.txt")), "")
+
+
+class SlurmScriptTest(unittest.TestCase):
+    def test_dry_run_writes_the_job_array_and_prints_the_command(self):
+        work, out, done = run_grid("slurm_script", "--engine", "slurm", "--jobs", "2",
+                                   "--slurm-args", "--partition=debug --time=5", "--dry-run")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        script = os.path.join(out, "sweep.sbatch")
+        self.assertTrue(done.stdout.endswith(
+            "\nsbatch --parsable --partition=debug --time=5 %s\n" % script))
+        text = read(script)
+        self.assertIn("\n#SBATCH --array=0-5%2\n", text)
+        self.assertFalse(os.path.exists(os.path.join(out, "final.csv")))
+        # Outside Slurm, a task is the script with its index in the environment.
+        env = dict(os.environ, SLURM_ARRAY_TASK_ID="4")
+        subprocess.run(["sh", script], env=env, check=True)
+        runs = sorted(os.path.relpath(os.path.dirname(p), out) for p in
+                      (os.path.join(d, f) for d, _, fs in os.walk(out) for f in fs)
+                      if p.endswith("output.txt"))
+        self.assertEqual(runs, ["runs/Landa-70/seed-2"])
+        report = sweep("report", out)
+        self.assertEqual(report.returncode, 1)
+        self.assertIn("Landa-70,70,2,ok,1.102862e-23,200,\n", read(os.path.join(out, "final.csv")))
+        self.assertIn("Landa-40,40,1,failed,,,no output\n", read(os.path.join(out, "final.csv")))
+
+
+class UsageTest(unittest.TestCase):
+    def test_wrong_invocations_are_refused_before_running(self):
+        work = support.work_dir("usage")
+        base = support.write_base(work)
+        broken = os.path.join(work, "broken.dat")
+        with open(broken, "w") as f:
+            f.write(support.BASE.replace("Landa =", "Lambda ="))
+        out = os.path.join(work, "out")
+        table = [
+            (["--set", "Lambda=1,2"], "--set Lambda: unknown field"),
+            (["--set", "Semilla=1"], "the seeds are given with --seeds"),
+            (["--seeds", "5-1"], "ends before it starts"),
+            (["--cada", "0"], "--cada must be at least 1"),
+            (["--jobs", "0"], "--jobs must be at least 1"),
+            (["--sshlogin", "a,b", "--engine", "slurm"], "--sshlogin goes with --engine parallel"),
+            (["--dry-run"], "--dry-run goes with --engine slurm"),
+            (["--base", broken], 'broken.dat is not a complete entrada.dat: field 4 (Landa)'),
+            (["--base", os.path.join(work, "none.dat")], "none.dat: No such file"),
+        ]
+        for extra, message in table:
+            with self.subTest(extra=extra):
+                chosen = extra[1] if extra[0] == "--base" else base
+                args = extra[2:] if extra[0] == "--base" else extra
+                if "--seeds" not in args:
+                    args = args + ["--seeds", "1"]
+                done = sweep("run", chosen, "--out", out, *args)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_a_directory_holding_another_sweep_is_not_mixed(self):
+        work = support.work_dir("other_sweep")
+        base = support.write_base(work)
+        out = os.path.join(work, "out")
+        first = sweep("run", base, "--seeds", "1", "--out", out)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        second = sweep("run", base, "--seeds", "1-2", "--out", out)
+        self.assertEqual(second.returncode, 2)
+        self.assertIn("holds another sweep (its seeds differs); use a new --out", second.stderr)
+        missing = sweep("report", work)
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn("has no sweep.json", missing.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
