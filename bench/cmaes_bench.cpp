@@ -475,12 +475,12 @@ void breakdown(const GenerationFigures& g) {
   Matrix zmean(n, 1);
   const auto paths = [&] {
     kn::timesDiagonal(B.Store(), D.Store(), n, bd.data());
-    kn::multiply(arx_bests.Store(), n, mu, weights.Store(), 1, newmean.Store());
-    kn::multiply(arz_bests.Store(), n, mu, weights.Store(), 1, zmean.Store());
-    kn::multiply(B.Store(), n, n, zmean.Store(), 1, v.data());
+    kn::multiply(arx_bests.Store(), n, mu, weights.Store(), 1, 1, newmean.Store(), 1);
+    kn::multiply(arz_bests.Store(), n, mu, weights.Store(), 1, 1, zmean.Store(), 1);
+    kn::multiply(B.Store(), n, n, zmean.Store(), 1, 1, v.data(), 1);
     kn::scaledSum(1 - cs, ps.Store(), std::sqrt((2 - cs) * cs * mueff), v.data(), n, ps.Store());
     const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
-    kn::multiply(bd.data(), n, n, zmean.Store(), 1, v.data());
+    kn::multiply(bd.data(), n, n, zmean.Store(), 1, 1, v.data(), 1);
     kn::scaledSum(1 - cc, pc.Store(), std::sqrt((2 - cc) * cc * mueff) * hsig, v.data(), n,
                   pc.Store());
   };
@@ -501,9 +501,10 @@ void breakdown(const GenerationFigures& g) {
   const Matrix C0 = C;
   const auto covariance = [&] {
     C = C0;
-    kn::multiply(bd.data(), n, n, arz_bests.Store(), mu, left.data());
-    kn::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(), left.data(),
-                         weights.Store(), mu, scaled.data());
+    kn::multiply(bd.data(), n, n, arz_bests.Store(), mu, mu, left.data(), mu);
+    kn::updateCovariance({n, mu, ccov, a, b, c, pc.Store(), left.data(), left.data(),
+                          weights.Store(), scaled.data()},
+                         C.Store());
   };
   add("covariance update (one loop over C)", covariance);
   addFormer("the newmat expression", covariance,

@@ -9,9 +9,13 @@
 #ifndef CMAES_KERNELS_H
 #define CMAES_KERNELS_H
 
-#include "newutil.h"
-
 namespace cmaes_kernels {
+
+// out = A * X for A rows x inner (row length inner), inner >= 1, and the
+// first cols columns of X (inner rows of length ldx); out has rows of
+// length ldo, of which the first cols are written.
+void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
+              double* out, int ldo);
 
 // Offspring k < cols of a generation, as
 //   arx.Column(k) = xmean + sigma * (BD * arz.Column(k))
@@ -23,26 +27,42 @@ void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
 // out = B * D for n x n B and diagonal D (entries d): 0.0 + B(i, j) * d[j].
 void timesDiagonal(const double* B, const double* d, int n, double* out);
 
-// out = A * X for A rows x inner and X inner x cols, inner >= 1.
-void multiply(const double* A, int rows, int inner, const double* X, int cols, double* out);
-
 // out = a * x + b * y for vectors of n (out may be x or y).
 void scaledSum(double a, const double* x, double b, const double* y, int n, double* out);
 
-// The covariance update
-//   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-//       (c * L) * w.AsDiagonal() * R.t()
-// for n x n C, n x mu L and R, and mu weights w. L and R may be the same
-// array; work holds n x mu doubles.
-void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
-                      const double* pc, const double* L, const double* R, const double* w,
-                      int mu, double* work);
+// The operands of the covariance update
+//   C = ((1 - ccov) * C + rankOne * (pc * pc.t() + hsigCorrection * C)) +
+//       (rankMu * L) * weights.AsDiagonal() * R.t()
+// for n x n C, n x mu L and R (L and R may be the same array) and mu weights.
+struct CovarianceUpdate {
+  int n;
+  int mu;
+  double ccov;            // the whole learning rate, taken from the old C
+  double rankOne;         // weight of the rank-one term
+  double hsigCorrection;  // makes up for a stalled pc (0 while hsig is 1)
+  double rankMu;          // weight of the rank-mu term
+  const double* pc;
+  const double* L;
+  const double* R;
+  const double* weights;
+  double* work;  // n x mu doubles of scratch
+};
+void updateCovariance(const CovarianceUpdate& u, double* C);
 
 // Columns 0 .. cols-1 of the n-row matrix in (row length ldi) clipped into
 // [lower_i, upper_i] and written to out (row length ldo): per column the
 // same comparisons as xintobounds, so the same bits.
 void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
                     const double* upper, double* out, int ldo);
+
+// Columns 0 .. cols-1 of in copied to out (row lengths ldi and ldo).
+void copyColumns(const double* in, int n, int ldi, int cols, double* out, int ldo);
+
+// The box penalty of offspring k < cols, added to its raw fitness:
+//   sel[k] = raw[k] + (w.t() * pow2_m(valid - arx))(k)
+// for n x ld valid and arx.
+void addPenalty(const double* w, int n, const double* valid, const double* arx, int ld,
+                int cols, const double* raw, double* sel);
 
 }  // namespace cmaes_kernels
 

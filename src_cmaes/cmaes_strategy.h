@@ -8,17 +8,22 @@
 #include "newutil.h"
 
 struct CMAESStrategy {
-  int lambda;                        // offspring per generation
-  int mu;                            // offspring selected for recombination
-  NEWMAT::ColumnVector raw_weights;  // ln(mu + 1) - ln(i), before normalising
-  NEWMAT::ColumnVector weights;      // the same, normalised to sum 1
-  double mueff;
-  double cc;
-  double cs;
-  double mucov;
+  int lambda;  // offspring sampled per generation: 4 + floor(3 ln N)
+  int mu;      // best offspring recombined into the new mean: floor(lambda / 2)
+  NEWMAT::ColumnVector raw_weights;  // ln(mu + 1) - ln(i): better ranks weigh more
+  NEWMAT::ColumnVector weights;      // the same, normalised to sum 1 (recombination)
+  double mueff;  // variance-effective selection mass (sum w)^2 / sum w^2, 1 .. mu
+  double cc;     // learning rate of the covariance path pc: about 4 / N
+  double cs;     // learning rate of the step-size path ps
+  double mucov;  // share of rank-one against rank-mu update; here mueff
+  // Covariance learning rate: a rank-one part 2 / ((N + 1.4)^2 mucov) and a
+  // rank-mu part weighted by 1 - 1 / mucov. The rank-mu part uses 2 mueff
+  // above and below, (2 mueff - 1) / ((N + 2)^2 + 2 mueff): it grows about
+  // linearly with the selection mass while that is small against (N + 2)^2,
+  // since more selected points estimate C more reliably, and stays below 1.
   double ccov;
-  double damps;
-  double chiN;
+  double damps;  // damping of the step-size update: 1 + cs, more for large mueff
+  double chiN;   // expected length of an N-dimensional standard normal vector
 };
 
 // Constants for dimension N >= 1, each formed exactly as the run needs it.

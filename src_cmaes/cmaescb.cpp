@@ -54,10 +54,12 @@ CMAESBnd::CMAESBnd(double* lbound, double* ubound, int N, int check, int avanzed
       m_dfithist_size(0),
       m_validfitval(0),
       m_iniphase(true),
-      m_numapplied(0) {
+      m_numapplied(0),
+      m_point(N > 0 ? N : 0) {
   m_diagC = 1.0;
   m_scale = 1.0;
   m_weights = 0.0;
+  m_clipped.reserve(N > 0 ? N : 0);
   m_isactive = (check != 0) && lbound != nullptr && ubound != nullptr;
   if (!m_isactive) return;
 
@@ -91,115 +93,137 @@ static double atLeastOne(double x) { return x > 1 ? x : 1; }
 
 void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void* eval_options,
                         Matrix& arxvalid, RowVector& fitness_raw, RowVector& fitness_sel) {
+  evalSols(xmean, arx, arx.Ncols(), eval, eval_options, arxvalid, fitness_raw, fitness_sel);
+}
+
+// A newmat exception, from the objective or a step, is reported and ends
+// the generation's handling; the run goes on with what was written.
+void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, int count, tCMAESEval eval,
+                        void* eval_options, Matrix& arxvalid, RowVector& fitness_raw,
+                        RowVector& fitness_sel) {
   try {
-    const int N = m_ndim;
-    const int lambda = arx.Ncols();
-    std::vector<int> v_ti;
-    v_ti.reserve(N > 0 ? N : 0);
     ++m_numapplied;
-
-    // Repair: only feasible points are ever evaluated. With matrices of the
-    // run's shape, one pass over the stores gives the same bits as
-    //   arxvalid.Column(k) = xintobounds(arx.Column(k), ...)  for every k
-    // without two column temporaries per offspring; the indices that
-    // xintobounds would report are not wanted here (step 8 starts afresh).
-    // Other shapes take the column expressions and fail as they did.
-    const bool shaped = arx.Nrows() == N && arxvalid.Nrows() == N && arxvalid.Ncols() >= lambda;
-    if (!m_isactive) {
-      arxvalid = arx;
-    } else if (shaped) {
-      cmaes_kernels::projectColumns(arx.Store(), N, arx.Ncols(), lambda, m_lbounds, m_ubounds,
-                                    arxvalid.Store(), arxvalid.Ncols());
-    } else {
-      for (int k = 1; k <= lambda; ++k) {
-        const ColumnVector col = arx.Column(k);
-        arxvalid.Column(k) = xintobounds(col, m_lbounds, m_ubounds, &v_ti);
-      }
-    }
-
-    // Evaluate every column in order, each from a contiguous copy; all of
-    // them are repaired before the first call, so an objective that throws
-    // leaves the same matrix behind as before.
-    std::vector<double> point(N > 0 ? N : 0);
-    if (arxvalid.Nrows() == N && arxvalid.Ncols() >= lambda) {
-      const int ld = arxvalid.Ncols();
-      const double* valid = arxvalid.Store();
-      for (int k = 0; k < lambda; ++k) {
-        for (int i = 0; i < N; ++i) point[i] = valid[i * ld + k];
-        fitness_raw[k] = eval(point.data(), m_ndim, eval_options);
-      }
-    } else {
-      for (int k = 1; k <= lambda; ++k) {
-        const ColumnVector col = arxvalid.Column(k);
-        const int rows = std::min(N, col.Nrows());
-        for (int i = 0; i < rows; ++i) point[i] = col[i];
-        fitness_raw[k - 1] = eval(point.data(), m_ndim, eval_options);
-      }
-    }
-
-    fitness_sel = fitness_raw;
+    checkShapes(xmean, arx, count, arxvalid, fitness_raw, fitness_sel);
+    repairAndEvaluate(arx, count, eval, eval_options, arxvalid, fitness_raw);
+    std::copy(fitness_raw.Store(), fitness_raw.Store() + count, fitness_sel.Store());
     if (!m_isactive || !m_cmaes_criterion) return;
 
-    // Spread of the raw fitness, normalised by the mean variance and sigma^2.
-    int perc[2] = {25, 75};
-    const RowVector r_val = myprctile(fitness_raw, perc, 2);
-    double val = (r_val[1] - r_val[0]) / N;
-    val = val / mean(m_diagC);
-    val = val / pow2(m_sigma);
-    if (val == 0) {
-      val = min_positive(m_dfithist);
-    } else if (m_validfitval == 0) {
-      m_dfithist.pop();
-      m_validfitval = 1;
+    recordSpread(fitness_raw, count);
+    rescaleWeights();
+    m_clipped.clear();
+    ColumnVector excess = xintobounds(xmean, m_lbounds, m_ubounds, &m_clipped);
+    if (!m_clipped.empty()) {
+      if (m_iniphase) runInitialPhase();
+      excess = xmean - excess;  // signed excess over the box
+      increaseWeights(excess);
     }
-
-    if (m_dfithist.size() == m_dfithist_size) m_dfithist.pop();
-    m_dfithist.push(val);
-
-    // Rescale: undo the previous scale, then divide by the new one, whose
-    // geometric mean is 1.
-    m_weights = DotVectors(m_weights, m_scale);
-    const double mean_d = mean(log(m_diagC));
-    const ColumnVector powd = pow(m_diagC, 0.9);
-    m_scale = std::exp(0.1 * mean_d) * powd;
-    m_scale = m_scale / std::exp(mean(log(m_scale)));
-    m_weights = DivVectors(m_weights, m_scale);
-
-    v_ti.clear();
-    ColumnVector tx = xintobounds(xmean, m_lbounds, m_ubounds, &v_ti);
-
-    if (m_iniphase && !v_ti.empty()) {
-      // The history as a row, oldest first. Only the median below reads it
-      // and nothing changes the history in between, so it is copied here
-      // rather than in every call: the history grows with the run.
-      RowVector dfithist(static_cast<int>(m_dfithist.size()));
-      copyRow(m_dfithist, dfithist);
-      try {
-        const double hist_median = median(dfithist);
-        m_weights = 2.0002 * hist_median;
-        m_weights = DivVectors(m_weights, m_scale);
-      } catch (const Exception&) {
-        const char* what = Exception::what();
-        std::cerr << "Dentro de iniphase : " << (what ? what : "") << std::endl;
-      }
-      if (m_validfitval != 0 && m_numapplied > 2) m_iniphase = false;
-    }
-
-    if (!v_ti.empty()) {
-      tx = xmean - tx;  // signed excess over the box
-      const double umbral_out = atLeastOne(sqrt(N) / m_mueff) * 3 * m_sigma;
-      const double increm = std::pow(1.1, atLeastOne(m_mueff / 10 / N));
-      for (const int posi : v_ti) {
-        if (tx[posi] > std::sqrt(m_diagC[posi]) * umbral_out) m_weights = m_weights * increm;
-      }
-    }
-
-    const Matrix dif = arxvalid - arx;
-    const RowVector arpenalty = m_weights.t() * pow2_m(dif);
-    fitness_sel = fitness_raw + arpenalty;
+    addPenalty(arx, count, arxvalid, fitness_raw, fitness_sel);
   } catch (const Exception&) {
     const char* what = Exception::what();
     std::cerr << "Excepci\xF3n recuperada" << std::endl;
     std::cerr << (what ? what : "") << std::endl;
   }
+}
+
+// Once, so that the steps below can loop over the stores.
+void CMAESBnd::checkShapes(const ColumnVector& xmean, const Matrix& arx, int count,
+                           const Matrix& arxvalid, const RowVector& fitness_raw,
+                           const RowVector& fitness_sel) const {
+  const int lambda = arx.Ncols();
+  if (xmean.Nrows() != m_ndim || arx.Nrows() != m_ndim || arxvalid.Nrows() != m_ndim ||
+      arxvalid.Ncols() != lambda || fitness_raw.Ncols() != lambda ||
+      fitness_sel.Ncols() != lambda || count < 1 || count > lambda)
+    Throw(Logic_error("CMAESBnd::evalSols: the offspring or fitness values are not of the "
+                      "handler's dimension and generation size"));
+}
+
+// Only feasible points are ever evaluated: every column is repaired before
+// the first call, so an objective that throws leaves the same matrix behind
+// as one that does not. The projection gives the same bits as
+//   arxvalid.Column(k) = xintobounds(arx.Column(k), ...)  for every k.
+void CMAESBnd::repairAndEvaluate(const Matrix& arx, int count, tCMAESEval eval,
+                                 void* eval_options, Matrix& arxvalid, RowVector& fitness_raw) {
+  const int N = m_ndim, ld = arx.Ncols();
+  if (m_isactive)
+    cmaes_kernels::projectColumns(arx.Store(), N, ld, count, m_lbounds, m_ubounds,
+                                  arxvalid.Store(), ld);
+  else
+    cmaes_kernels::copyColumns(arx.Store(), N, ld, count, arxvalid.Store(), ld);
+
+  const double* valid = arxvalid.Store();
+  for (int k = 0; k < count; ++k) {
+    for (int i = 0; i < N; ++i) m_point[i] = valid[i * ld + k];
+    fitness_raw[k] = eval(m_point.data(), N, eval_options);
+  }
+}
+
+// The spread of the raw fitness (between its quartiles), normalised by the
+// dimension, the mean variance and sigma^2, joins the history; a zero
+// spread is replaced by the smallest positive value of the history. The
+// first nonzero one drops the history's initial 1.
+void CMAESBnd::recordSpread(const RowVector& fitness_raw, int count) {
+  const int perc[2] = {25, 75};
+  double quartiles[2];
+  percentilesNanLast(fitness_raw.Store(), count, perc, 2, quartiles);
+  double val = (quartiles[1] - quartiles[0]) / m_ndim;
+  val = val / mean(m_diagC);
+  val = val / pow2(m_sigma);
+  if (val == 0) {
+    val = min_positive(m_dfithist);
+  } else if (m_validfitval == 0) {
+    m_dfithist.pop();
+    m_validfitval = 1;
+  }
+  if (m_dfithist.size() == m_dfithist_size) m_dfithist.pop();
+  m_dfithist.push(val);
+}
+
+// Undo the previous scale, then divide by the new one, whose geometric mean
+// is 1.
+void CMAESBnd::rescaleWeights() {
+  m_weights = DotVectors(m_weights, m_scale);
+  const double mean_d = mean(log(m_diagC));
+  const ColumnVector powd = pow(m_diagC, 0.9);
+  m_scale = std::exp(0.1 * mean_d) * powd;
+  m_scale = m_scale / std::exp(mean(log(m_scale)));
+  m_weights = DivVectors(m_weights, m_scale);
+}
+
+// While the mean leaves the box early on, the weights start afresh from the
+// median spread of the history; the phase ends once a valid spread has been
+// seen and at least three generations have been handled.
+void CMAESBnd::runInitialPhase() {
+  // The history as a row, oldest first. Only the median below reads it and
+  // nothing changes the history in between, so it is copied here rather
+  // than in every call: the history grows with the run.
+  RowVector dfithist(static_cast<int>(m_dfithist.size()));
+  copyRow(m_dfithist, dfithist);
+  try {
+    const double hist_median = median(dfithist);
+    m_weights = 2.0002 * hist_median;
+    m_weights = DivVectors(m_weights, m_scale);
+  } catch (const Exception&) {
+    const char* what = Exception::what();
+    std::cerr << "Dentro de iniphase : " << (what ? what : "") << std::endl;
+  }
+  if (m_validfitval != 0 && m_numapplied > 2) m_iniphase = false;
+}
+
+// Every clipped coordinate of the mean that lies further outside than
+// about three standard deviations raises all the weights once.
+void CMAESBnd::increaseWeights(const ColumnVector& excess) {
+  const int N = m_ndim;
+  const double umbral_out = atLeastOne(sqrt(N) / m_mueff) * 3 * m_sigma;
+  const double increm = std::pow(1.1, atLeastOne(m_mueff / 10 / N));
+  for (const int posi : m_clipped) {
+    if (excess[posi] > std::sqrt(m_diagC[posi]) * umbral_out) m_weights = m_weights * increm;
+  }
+}
+
+// Same bits as fitness_sel = fitness_raw + m_weights.t() * pow2_m(arxvalid - arx)
+// over the first count columns.
+void CMAESBnd::addPenalty(const Matrix& arx, int count, const Matrix& arxvalid,
+                          const RowVector& fitness_raw, RowVector& fitness_sel) const {
+  cmaes_kernels::addPenalty(m_weights.Store(), m_ndim, arxvalid.Store(), arx.Store(), arx.Ncols(),
+                            count, fitness_raw.Store(), fitness_sel.Store());
 }

@@ -24,9 +24,34 @@ public:
   CMAESBnd& operator=(const CMAESBnd&) = delete;
 
   void setParam(int lambda, double mueff, double sigma, NEWMAT::Matrix& C);
+  // One generation: every column of arx repaired into arxvalid and
+  // evaluated into fitness_raw; fitness_sel is the raw fitness plus the box
+  // penalty. arx and arxvalid are N x lambda, the fitness rows 1 x lambda;
+  // other shapes are refused with newmat's error, reported on stderr like an
+  // objective's.
   void evalSols(NEWMAT::ColumnVector& xmean, NEWMAT::Matrix& arx, tCMAESEval eval,
                 void* eval_options, NEWMAT::Matrix& arxvalid, NEWMAT::RowVector& fitness_raw,
                 NEWMAT::RowVector& fitness_sel);
+  // The same for the first count columns only (a generation the budget cut
+  // short); the other columns are left as they are.
+  void evalSols(NEWMAT::ColumnVector& xmean, NEWMAT::Matrix& arx, int count, tCMAESEval eval,
+                void* eval_options, NEWMAT::Matrix& arxvalid, NEWMAT::RowVector& fitness_raw,
+                NEWMAT::RowVector& fitness_sel);
+
+protected:
+  // The steps of evalSols, in the order they run.
+  void checkShapes(const NEWMAT::ColumnVector& xmean, const NEWMAT::Matrix& arx, int count,
+                   const NEWMAT::Matrix& arxvalid, const NEWMAT::RowVector& fitness_raw,
+                   const NEWMAT::RowVector& fitness_sel) const;
+  void repairAndEvaluate(const NEWMAT::Matrix& arx, int count, tCMAESEval eval,
+                         void* eval_options, NEWMAT::Matrix& arxvalid,
+                         NEWMAT::RowVector& fitness_raw);
+  void recordSpread(const NEWMAT::RowVector& fitness_raw, int count);
+  void rescaleWeights();
+  void runInitialPhase();
+  void increaseWeights(const NEWMAT::ColumnVector& excess);
+  void addPenalty(const NEWMAT::Matrix& arx, int count, const NEWMAT::Matrix& arxvalid,
+                  const NEWMAT::RowVector& fitness_raw, NEWMAT::RowVector& fitness_sel) const;
 
 protected:
   int m_ndim;
@@ -45,6 +70,8 @@ protected:
   int m_validfitval;
   bool m_iniphase;
   unsigned int m_numapplied;
+  std::vector<double> m_point;  // one offspring, contiguous, for the objective
+  std::vector<int> m_clipped;   // coordinates of the mean outside the box
 };
 
 #endif

@@ -1,7 +1,5 @@
 #include "newutil.h"
 
-#include "cmaes_kernels.h"
-
 #include <newmat/newmatap.h>
 
 #include <algorithm>
@@ -140,18 +138,15 @@ double norm(const MyMatrix& mat) {
   return sv.Maximum();
 }
 
-// Plain element copies: the same values as result.Column(i + 1) =
-// m.Column(cols[i]), without two column objects per column. A request the
-// column expressions would refuse (sizes that differ, a column number out of
-// range) takes them, so it fails with newmat's error after the same copies.
+// The same values as result.Column(i + 1) = m.Column(cols[i]) for every i,
+// as plain element copies. A request those expressions would refuse (sizes
+// that differ, a column number out of range) fails with newmat's error
+// before anything is copied.
 void getColumns(Matrix& m, int* cols, int num, Matrix& result) {
   const int rows = m.Nrows(), from = m.Ncols(), to = result.Ncols();
-  bool plain = result.Nrows() == rows && num <= to;
-  for (int i = 0; plain && i < num; ++i) plain = cols[i] >= 1 && cols[i] <= from;
-  if (!plain) {
-    for (int i = 0; i < num; ++i) result.Column(i + 1) = m.Column(cols[i]);
-    return;
-  }
+  if (result.Nrows() != rows || num > to) Throw(IncompatibleDimensionsException(m, result));
+  for (int i = 0; i < num; ++i)
+    if (cols[i] < 1 || cols[i] > from) Throw(IndexException(1, cols[i], m));
   const Real* src = m.Store();
   Real* dst = result.Store();
   for (int r = 0; r < rows; ++r)
@@ -173,27 +168,27 @@ double min_positive(std::queue<double> num) {
   return result;
 }
 
-// Percentiles without interpolation: each result is one of the values.
-MyReturnMatrix myprctile(RowVector& inar, int* perc, int nperc) {
-  const int N = inar.Ncols();
-  std::vector<int> arindex(N > 0 ? N : 0);
-  range(1, N, arindex.data());
-  mat_sort = &inar;
+void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out) {
+  std::vector<int> arindex(n > 0 ? n : 0);
+  for (int i = 0; i < n; ++i) arindex[i] = i;
   // The total order keeps the sort in bounds even if a NaN slips in.
-  std::sort(arindex.begin(), arindex.end(), sort_index_matrix_nanlast);
-
-  RowVector res(nperc);
+  std::sort(arindex.begin(), arindex.end(),
+            [v](int i, int j) { return less_nanlast(v[i], v[j]); });
   for (int k = 0; k < nperc; ++k) {
     const int p = perc[k];
-    if (p <= (0.5 / N) * 100.0) {
-      res[k] = inar[arindex[0] - 1];
-    } else if (p >= ((N - 0.5) / N) * 100.0) {
-      res[k] = inar[arindex[N - 1] - 1];
+    if (p <= (0.5 / n) * 100.0) {
+      out[k] = v[arindex[0]];
+    } else if (p >= ((n - 0.5) / n) * 100.0) {
+      out[k] = v[arindex[n - 1]];
     } else {
-      const int pos = N * p / 100;
-      res[k] = inar[arindex[pos] - 1];
+      out[k] = v[arindex[n * p / 100]];
     }
   }
+}
+
+MyReturnMatrix myprctile(RowVector& inar, int* perc, int nperc) {
+  RowVector res(nperc);
+  percentilesNanLast(inar.Store(), inar.Ncols(), perc, nperc, res.Store());
   res.Release();
   return res.ForReturn();
 }
@@ -294,91 +289,3 @@ void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int co
     sigma = std::exp(cs / damps + 0.2) * sigma;
   }
 }
-
-// ---------------------------------------------------------------------------
-// Kernels of the run (see cmaes_kernels.h)
-
-namespace cmaes_kernels {
-
-// Row i of BD times every column of arz at once: the sum for element (i, k)
-// still runs over j = 0, 1, ... from the first product, as newmat's does,
-// but the inner loop walks rows of arz contiguously.
-void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
-                     const double* arz, int ld, int cols, double* arx) {
-  for (int i = 0; i < n; ++i) {
-    const double* bd = BD + i * n;
-    double* y = arx + i * ld;
-    for (int k = 0; k < cols; ++k) y[k] = bd[0] * arz[k];
-    for (int j = 1; j < n; ++j) {
-      const double b = bd[j];
-      const double* z = arz + j * ld;
-      for (int k = 0; k < cols; ++k) y[k] += b * z[k];
-    }
-    for (int k = 0; k < cols; ++k) y[k] = xmean[i] + sigma * y[k];
-  }
-}
-
-void timesDiagonal(const double* B, const double* d, int n, double* out) {
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + B[i * n + j] * d[j];
-}
-
-// Row by row like sampleOffspring: element (i, k) sums over j = 0, 1, ...
-void multiply(const double* A, int rows, int inner, const double* X, int cols, double* out) {
-  for (int i = 0; i < rows; ++i) {
-    const double* a = A + i * inner;
-    double* y = out + i * cols;
-    for (int k = 0; k < cols; ++k) y[k] = a[0] * X[k];
-    for (int j = 1; j < inner; ++j) {
-      const double f = a[j];
-      const double* x = X + j * cols;
-      for (int k = 0; k < cols; ++k) y[k] += f * x[k];
-    }
-  }
-}
-
-void scaledSum(double a, const double* x, double b, const double* y, int n, double* out) {
-  for (int i = 0; i < n; ++i) out[i] = a * x[i] + b * y[i];
-}
-
-// (c * L) * diag(w) is formed once, as newmat forms it (scaled, then 0.0 +
-// the diagonal product); its product with R.t() sums over k from the first
-// term; the old C enters each element the way the sum of scaled matrices
-// combines it.
-void updateCovariance(double* C, int n, double ccov, double a, double b, double c,
-                      const double* pc, const double* L, const double* R, const double* w,
-                      int mu, double* work) {
-  double* lw = work;
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < mu; ++k) lw[i * mu + k] = 0.0 + (c * L[i * mu + k]) * w[k];
-  const double keep = 1 - ccov;
-  for (int i = 0; i < n; ++i) {
-    const double* li = lw + i * mu;
-    for (int j = 0; j < n; ++j) {
-      const double* rj = R + j * mu;
-      double s = li[0] * rj[0];
-      for (int k = 1; k < mu; ++k) s += li[k] * rj[k];
-      const double cij = C[i * n + j];
-      C[i * n + j] = (keep * cij + a * (pc[i] * pc[j] + b * cij)) + s;
-    }
-  }
-}
-
-void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
-                    const double* upper, double* out, int ldo) {
-  for (int i = 0; i < n; ++i) {
-    const double lo = lower[i], up = upper[i];
-    const double* x = in + i * ldi;
-    double* y = out + i * ldo;
-    for (int k = 0; k < cols; ++k) {
-      double v = x[k];
-      if (lo > v)
-        v = lo;
-      else if (v > up)
-        v = up;
-      y[k] = v;
-    }
-  }
-}
-
-}  // namespace cmaes_kernels

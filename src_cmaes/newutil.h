@@ -51,7 +51,11 @@ MyReturnMatrix eye(int N);
 double norm(const MyMatrix& mat);
 void getColumns(NEWMAT::Matrix& m, int* cols, int num, NEWMAT::Matrix& result);
 double min_positive(std::queue<double> num);
+// Percentiles without interpolation: each result is one of the values,
+// ranked with NaN after every number.
 MyReturnMatrix myprctile(NEWMAT::RowVector& inar, int* perc, int nperc);
+// The same over v[0] .. v[n - 1], n >= 1, into out[0] .. out[nperc - 1].
+void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out);
 MyReturnMatrix pow2_m(const MyMatrix& mat);
 MyReturnMatrix log(const MyMatrix& mat);
 MyReturnMatrix sqrt(const MyMatrix& mat);

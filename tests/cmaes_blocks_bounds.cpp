@@ -517,7 +517,7 @@ TEST_P(ErrorGuard, ReportsOnStderrAndTheRunGoesOn) {
     EXPECT_TRUE(obj.points.empty());
     EXPECT_EQ(values(raw), std::vector<double>(3, -1.0));
   }
-  EXPECT_EQ(values(sel), std::vector<double>(3, -2.0));  // before step 4: untouched
+  EXPECT_EQ(values(sel), std::vector<double>(3, -2.0));  // not yet written: untouched
   EXPECT_EQ(h.m_numapplied, 1u);
 
   // The next generation runs normally.

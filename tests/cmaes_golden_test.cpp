@@ -553,17 +553,17 @@ TEST(Kernels, ProductsEqualNewmatProducts) {
       ASSERT_TRUE(sameBits(bd, out.data())) << "B * D, n " << s.n;
 
       const NEWMAT::Matrix bx = B * X;
-      cmaes_kernels::multiply(B.Store(), s.n, s.n, X.Store(), s.cols, out.data());
+      cmaes_kernels::multiply(B.Store(), s.n, s.n, X.Store(), s.cols, s.cols, out.data(), s.cols);
       ASSERT_TRUE(sameBits(bx, out.data())) << "B * X, n " << s.n;
 
       const NEWMAT::Matrix bw = B * w;
-      cmaes_kernels::multiply(B.Store(), s.n, s.n, w.Store(), 1, out.data());
+      cmaes_kernels::multiply(B.Store(), s.n, s.n, w.Store(), 1, 1, out.data(), 1);
       ASSERT_TRUE(sameBits(bw, out.data())) << "B * w, n " << s.n;
 
       const NEWMAT::Matrix bdw = B * D * w;
       cmaes_kernels::timesDiagonal(B.Store(), D.Store(), s.n, out.data());
       std::vector<double> y(s.n);
-      cmaes_kernels::multiply(out.data(), s.n, s.n, w.Store(), 1, y.data());
+      cmaes_kernels::multiply(out.data(), s.n, s.n, w.Store(), 1, 1, y.data(), 1);
       ASSERT_TRUE(sameBits(bdw, y.data())) << "B * D * w, n " << s.n;
 
       // The path updates: a * p + b * (product), in place.
@@ -600,10 +600,21 @@ TEST(Kernels, CovarianceUpdateEqualsTheExpression) {
 
       std::vector<double> bd(n * n), left(n * mu), right(n * mu), work(n * mu);
       cmaes_kernels::timesDiagonal(B.Store(), D.Store(), n, bd.data());
-      cmaes_kernels::multiply(bd.data(), n, n, arz.Store(), mu, left.data());
-      cmaes_kernels::multiply(BD.Store(), n, n, arz.Store(), mu, right.data());
-      cmaes_kernels::updateCovariance(C.Store(), n, ccov, a, b, c, pc.Store(), left.data(),
-                                      right.data(), w.Store(), mu, work.data());
+      cmaes_kernels::multiply(bd.data(), n, n, arz.Store(), mu, mu, left.data(), mu);
+      cmaes_kernels::multiply(BD.Store(), n, n, arz.Store(), mu, mu, right.data(), mu);
+      cmaes_kernels::CovarianceUpdate u;
+      u.n = n;
+      u.mu = mu;
+      u.ccov = ccov;
+      u.rankOne = a;
+      u.hsigCorrection = b;
+      u.rankMu = c;
+      u.pc = pc.Store();
+      u.L = left.data();
+      u.R = right.data();
+      u.weights = w.Store();
+      u.work = work.data();
+      cmaes_kernels::updateCovariance(u, C.Store());
       ASSERT_TRUE(sameBits(want, C.Store())) << "n " << n << " trial " << trial;
     }
 }

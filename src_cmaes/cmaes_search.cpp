@@ -1,0 +1,236 @@
+#include "cmaes_search.h"
+
+#include "cmaes_kernels.h"
+#include "random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+// Stream output of matrices; it needs <iostream> seen first.
+#include <newmat/newmatap.h>
+#include <newmat/newmatio.h>
+
+using namespace NEWMAT;
+namespace kn = cmaes_kernels;
+
+void fillStandardNormal(Matrix& m) {
+  const int total = m.Storage();
+  Real* store = m.Store();
+  for (int i = 0; i < total; ++i) store[i] = Random::normal(1.0);
+}
+
+// The fitness rows and offspring matrices start zero-filled, so nothing ever
+// reads an unset element, even in the trace of a first generation cut short
+// by the budget.
+CMAESSearch::CMAESSearch(const double* sol, int N, double fitness, double* lbounds,
+                         double* ubounds, tCMAESEval eval, void* eval_options,
+                         LocalSearchParamsCMAES& state, int maxeval, int debug)
+    : N_(N),
+      s_(state),
+      st_(cmaesStrategy(N)),
+      stopeval_(maxeval),
+      eval_(eval),
+      eval_options_(eval_options),
+      bnd_(lbounds, ubounds, N, 1, 1),
+      debug_(debug),
+      lambda_(st_.lambda),
+      xmean_(N),
+      fit_better_(fitness),
+      arz_(N, st_.lambda),
+      arx_(N, st_.lambda),
+      arxvalid_(N, st_.lambda),
+      arfitness_sel_(st_.lambda),
+      arfitness_raw_(st_.lambda),
+      arindex_(st_.lambda),
+      arindex_raw_(st_.lambda),
+      arx_bests_(N, st_.mu),
+      arz_bests_(N, st_.mu),
+      zmean_(N, 1),
+      zero_diagonal_(N),
+      triu_(N),
+      triu1_(N),
+      S_(N),
+      bd_(static_cast<size_t>(N) * N),
+      left_(static_cast<size_t>(N) * st_.mu),
+      right_(static_cast<size_t>(N) * st_.mu),
+      scaled_(static_cast<size_t>(N) * st_.mu),
+      v_(N) {
+  for (int i = 0; i < N; ++i) xmean_[i] = sol[i];
+  better_ = xmean_;
+  arx_ = 0.0;
+  arxvalid_ = 0.0;
+  arfitness_sel_ = 0.0;
+  arfitness_raw_ = 0.0;
+  zero_diagonal_ = 0.0;
+}
+
+bool CMAESSearch::goesOn(tFinish isFinish) {
+  return counteval_ < stopeval_ && !isFinish(fit_better_) && !last_;
+}
+
+// As many offspring as the budget allows; the deviates are drawn for a
+// whole generation even when it is cut short.
+void CMAESSearch::sample() {
+  ++countiter_;
+  fillStandardNormal(arz_);
+  traceSamplingInputs();
+  const int sampled = std::min(lambda_, stopeval_ - counteval_);
+  kn::sampleOffspring(xmean_.Store(), s_.sigma, s_.BD.Store(), N_, arz_.Store(), st_.lambda,
+                      sampled, arx_.Store());
+  counteval_ += sampled;
+  if (sampled < lambda_) {
+    // Only the sampled offspring are evaluated and ranked, so the objective
+    // is called once per counted offspring and never on a stale column.
+    lambda_ = sampled;
+    last_ = true;
+  }
+}
+
+void CMAESSearch::evaluate() {
+  // The handler's history length is that of a whole generation.
+  bnd_.setParam(st_.lambda, st_.mueff, s_.sigma, s_.C);
+  bnd_.evalSols(xmean_, arx_, lambda_, eval_, eval_options_, arxvalid_, arfitness_raw_,
+                arfitness_sel_);
+  if (counteval_ == stopeval_) last_ = true;
+  traceOffspring();
+}
+
+// The comparator puts NaN after every number, so the partial sorts always
+// see a strict weak order; for numbers it is the plain one.
+void CMAESSearch::rank() {
+  range(1, lambda_, arindex_.data());
+  set_sort_matrix(&arfitness_sel_);
+  std::partial_sort(arindex_.begin(), arindex_.begin() + std::min(st_.mu, lambda_),
+                    arindex_.begin() + lambda_, sort_index_matrix_nanlast);
+
+  range(1, lambda_, arindex_raw_.data());
+  set_sort_matrix(&arfitness_raw_);
+  std::partial_sort(arindex_raw_.begin(), arindex_raw_.begin() + 1, arindex_raw_.begin() + lambda_,
+                    sort_index_matrix_nanlast);
+  newbest_ = arindex_raw_[0];
+  traceNewBest();
+  fit_actual_ = arfitness_raw_[newbest_ - 1];
+}
+
+void CMAESSearch::switchTraceOn() {
+  if (debug_at != -1 && !debug_) debug_ = (counteval_ == debug_at);
+}
+
+void CMAESSearch::keepBest() {
+  if (fit_actual_ < fit_better_) {
+    fit_better_ = fit_actual_;
+    better_ = arxvalid_.Column(newbest_);
+    s_.maxsigma = s_.sigma;
+  }
+}
+
+// Compares values, so tied offspring may come in any order. The position
+// compared may lie beyond the mu positions the ranking ordered.
+void CMAESSearch::checkFlatFitness() {
+  const int posconv = cmaesPosconv(lambda_);
+  if (arfitness_sel_[arindex_[0] - 1] == nthSmallestNanLast(arfitness_sel_, lambda_, posconv))
+    s_.sigma = s_.sigma * std::exp(st_.cs / st_.damps + 0.2);
+}
+
+// With a record of the run's shape the kernels give the same bits as
+//   xmean = arx_bests * weights;  zmean = arz_bests * weights;
+//   ps = (1 - cs) * ps + sqrt((2 - cs) * cs * mueff) * (B * zmean);
+//   pc = (1 - cc) * pc + (sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
+// without the temporaries of each product and sum. B * D is formed once,
+// as newmat forms it, and serves the covariance update too.
+void CMAESSearch::recombine() {
+  const int mu = st_.mu;
+  const double cs = st_.cs, cc = st_.cc, mueff = st_.mueff;
+  getColumns(arxvalid_, arindex_.data(), mu, arx_bests_);
+  getColumns(arz_, arindex_.data(), mu, arz_bests_);
+
+  const double ps_factor = std::sqrt((2 - cs) * cs * mueff);
+  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, bd_.data());
+  kn::multiply(arx_bests_.Store(), N_, mu, st_.weights.Store(), 1, 1, xmean_.Store(), 1);
+  kn::multiply(arz_bests_.Store(), N_, mu, st_.weights.Store(), 1, 1, zmean_.Store(), 1);
+  kn::multiply(s_.B.Store(), N_, N_, zmean_.Store(), 1, 1, v_.data(), 1);
+  kn::scaledSum(1 - cs, s_.ps.Store(), ps_factor, v_.data(), N_, s_.ps.Store());
+
+  // hsig stalls pc while ps is long, i.e. while the step size is growing.
+  const double P = std::sqrt(1 - std::pow(1 - cs, 2.0 * counteval_ / lambda_));
+  norm_ps_ = norm(s_.ps);
+  const double R = norm_ps_ / P / st_.chiN;
+  const double T = 1.5 + 1.0 / (N_ + 1);
+  hsig_ = (R < T) ? 1.0 : 0.0;
+
+  const double pc_factor = std::sqrt((2 - cc) * cc * mueff) * hsig_;
+  kn::multiply(bd_.data(), N_, N_, zmean_.Store(), 1, 1, v_.data(), 1);
+  kn::scaledSum(1 - cc, s_.pc.Store(), pc_factor, v_.data(), N_, s_.pc.Store());
+  tracePaths();
+}
+
+// Same bits as
+//   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
+//       (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
+// (B * D) * arz_bests from the B * D of the recombination, BD * arz_bests
+// only when BD is not bit for bit B * D (it is between generations), then
+// one loop over C instead of five N x N temporaries.
+void CMAESSearch::updateCovariance() {
+  const int mu = st_.mu;
+  const double mucov = st_.mucov, ccov = st_.ccov, cc = st_.cc;
+  kn::multiply(bd_.data(), N_, N_, arz_bests_.Store(), mu, mu, left_.data(), mu);
+  const double* right = left_.data();
+  if (std::memcmp(bd_.data(), s_.BD.Store(), bd_.size() * sizeof(double)) != 0) {
+    kn::multiply(s_.BD.Store(), N_, N_, arz_bests_.Store(), mu, mu, right_.data(), mu);
+    right = right_.data();
+  }
+  kn::CovarianceUpdate u;
+  u.n = N_;
+  u.mu = mu;
+  u.ccov = ccov;
+  u.rankOne = (1 / mucov) * ccov;
+  u.hsigCorrection = (1 - hsig_) * cc * (2 - cc);
+  u.rankMu = (1 + (-1.0) / mucov) * ccov;
+  u.pc = s_.pc.Store();
+  u.L = left_.data();
+  u.R = right;
+  u.weights = st_.weights.Store();
+  u.work = scaled_.data();
+  kn::updateCovariance(u, s_.C.Store());
+  traceCovariance();
+}
+
+void CMAESSearch::updateStepSize() {
+  s_.sigma = s_.sigma * std::exp((st_.cs / st_.damps) * (norm_ps_ / st_.chiN - 1));
+}
+
+// The upper triangle mirrored: C becomes exactly symmetric.
+void CMAESSearch::symmetrise() {
+  triu_ << s_.C;
+  triu1_ << s_.C;
+  triu1_.Inject(zero_diagonal_);
+  traceTriangles();
+  s_.C = triu_ + triu1_.t();
+  S_ << s_.C;
+  traceSymmetric();
+}
+
+// B and D from C, D floored and bounded in condition by checkDiag, then
+// the square roots of D and BD = B * D. The roots give the same bits as
+// D << sqrt(Matrix(D)) without the N x N temporary whose off-diagonal
+// roots are thrown away; BD is 0.0 + B(i, j) * D(j) per element, in place.
+void CMAESSearch::decompose() {
+  EigenValues(S_, s_.D, s_.B);
+  traceDecomposition();
+  checkDiag(s_.C, s_.D);
+  for (int i = 0; i < N_; ++i) s_.D[i] = sqrt_double(s_.D[i]);
+  traceRoots();
+  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, s_.BD.Store());
+}
+
+void CMAESSearch::checkAxes() {
+  checkAxis(xmean_, st_.ccov, st_.cs, st_.damps, countiter_, s_.sigma, s_.C, s_.BD);
+}
+
+int CMAESSearch::finish(double* sol, double& fitness) const {
+  for (int i = 0; i < N_; ++i) sol[i] = better_[i];
+  fitness = fit_better_;
+  return counteval_;
+}

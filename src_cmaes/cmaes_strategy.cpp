@@ -1,0 +1,39 @@
+#include "cmaes_strategy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace NEWMAT;
+
+int cmaesPosconv(int lambda) { return (int)std::ceil(lambda / 4.0 + 1); }
+
+CMAESStrategy cmaesStrategy(int N) {
+  CMAESStrategy st;
+  st.lambda = 4 + (int)std::floor(3.0 * log(N));
+  st.mu = (int)std::floor(st.lambda / 2.0);
+
+  st.raw_weights.ReSize(st.mu);
+  for (int i = 1; i <= st.mu; ++i) st.raw_weights[i - 1] = log(st.mu + 1) - log(i);
+  st.mueff = pow2(st.raw_weights.Sum()) / pow2(st.raw_weights).Sum();
+
+  const double mueff = st.mueff;
+  st.cc = 4.0 / (N + 4.0);
+  st.cs = (mueff + 2.0) / (N + mueff + 3.0);
+  st.mucov = mueff;
+  const double mucov = st.mucov;
+  st.ccov = (1 / mucov + 1 / mucov) / pow2(N + 1.4) +
+            (1 - 1 / mucov) * (2 * mueff - 1) / (pow2(N + 2) + 2 * mueff);
+  st.damps = 2 * std::max(0.0, std::sqrt((mueff - 1) / (N + 1)) - 1) + 1 + st.cs;
+
+  st.chiN = (1 / (-4.0 * N) + 1.0 + 1 / (21.0 * pow2(N))) * sqrt(N);
+  // newmat divides by multiplying with the reciprocal of the sum.
+  st.weights = st.raw_weights / st.raw_weights.Sum();
+  return st;
+}
+
+double nthSmallestNanLast(const RowVector& row, int n, int k) {
+  std::vector<double> v(row.Store(), row.Store() + n);
+  std::nth_element(v.begin(), v.begin() + k, v.end(), less_nanlast);
+  return v[k];
+}
