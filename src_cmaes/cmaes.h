@@ -6,6 +6,8 @@
 #include "newutil.h"
 #include "random.h"
 
+#include <iosfwd>
+
 // Base of every per-solution search-state record; delete through it.
 class LocalSearchParams {
 public:
@@ -26,6 +28,13 @@ public:
   virtual ~LocalSearchParamsCMAES();
   // Back to identity covariance, zero paths and step size sigma.
   void reset(double sigma);
+  // Exact plain-text form of the record: load(save(r)) has the same bits as
+  // r. save reports failure only through the stream's state. load returns a
+  // new record owned by the caller, or refuses anything but a whole, well
+  // formed record with std::invalid_argument naming the line and the fault;
+  // it stops right after the record's end marker.
+  void save(std::ostream& out) const;
+  static LocalSearchParamsCMAES* load(std::istream& in);
 
   double sigma;
   double maxsigma;

@@ -1,17 +1,23 @@
 #include "random.h"
 
+#include "random_state.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-// Process-wide generator state, shared by every search in the process.
-static std::uint32_t m_Seed = 0;
-static int changed = 1;  // rebuild the shuffle table at the next draw
-static const double PI = 3.1415926;
+// Process-wide generator state, shared by every search in the process
+// (visible to random_io.cpp, which saves and loads it).
+namespace random_state {
+std::uint32_t m_Seed = 0;
+int changed = 1;  // rebuild the shuffle table at the next draw
+std::int32_t idum = 0;
+std::int32_t iy = 0;
+std::int32_t ir[98];  // slots 1..97
+}  // namespace random_state
+using namespace random_state;
 
-static std::int32_t idum = 0;
-static std::int32_t iy = 0;
-static std::int32_t ir[98];  // slots 1..97
+static const double PI = 3.1415926;
 
 static const std::int32_t kModulus = 714025;
 

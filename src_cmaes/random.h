@@ -4,6 +4,7 @@
 #define CMAES_RANDOM_H
 
 #include <cstdint>
+#include <iosfwd>
 
 class Random {
 public:
@@ -15,6 +16,14 @@ public:
   static double rand();
   // Normal deviate with mean 0 and standard deviation desv.
   static double normal(double desv);
+
+  // Exact plain-text form of the whole generator state: after load, the
+  // draws continue exactly as they did after save. save reports failure only
+  // through the stream's state; load refuses anything but a whole, well
+  // formed and consistent state with std::invalid_argument naming the line
+  // and the fault, and then leaves the generator as it was.
+  static void save(std::ostream& out);
+  static void load(std::istream& in);
 };
 
 #endif

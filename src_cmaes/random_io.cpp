@@ -1,0 +1,129 @@
+// Exact text form of the random source's whole state, so that a stopped run
+// resumes with the same draws:
+//
+//   cmaes-random 1
+//   seed <m_Seed>
+//   changed <0 or 1>
+//   idum <0 to 714024>
+//   iy <0 to 714024>
+//   ir <97 values 0 to 714024>     slots 1 to 97 of the shuffle table
+//   end
+#include "random.h"
+
+#include "checkpoint_text.h"
+#include "random_state.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using checkpoint_text::LineReader;
+using checkpoint_text::quote;
+
+namespace {
+
+const char kWhat[] = "random state";
+const char kHeader[] = "cmaes-random";
+const char kVersion[] = "1";
+const int kSlots = 97;
+const std::uint64_t kLargestState = 714024;  // the generator works modulo 714025
+const std::size_t kMaxLineBytes = 8 + kSlots * 7;
+
+struct SavedState {
+  std::uint32_t seed;
+  int changed;
+  std::int32_t idum;
+  std::int32_t iy;
+  std::int32_t ir[kSlots + 1];
+};
+
+std::string joined(const std::vector<std::string>& fields) {
+  std::string s = fields[0];
+  for (std::size_t i = 1; i < fields.size(); ++i) s += ' ' + fields[i];
+  return s;
+}
+
+void readHeader(LineReader& in) {
+  const std::vector<std::string> f = in.next("the header", 64);
+  if (f[0] != kHeader || f.size() != 2)
+    in.fail(std::string("expected the header \"") + kHeader + " " + kVersion + "\", found " +
+            quote(joined(f)));
+  if (f[1] != kVersion)
+    in.fail("unsupported version " + quote(f[1]) + " (this build reads version " + kVersion + ")");
+}
+
+// One line "<name> v1 .. vcount" of whole numbers from 0 to max.
+std::vector<std::uint64_t> readEntry(LineReader& in, const std::string& name, int count,
+                                     std::uint64_t max) {
+  const std::string label = "entry \"" + name + "\"";
+  const std::vector<std::string> f = in.next(label, kMaxLineBytes);
+  if (f[0] != name) in.fail("expected " + label + ", found " + quote(f[0]));
+  if (f.size() != std::size_t(count) + 1)
+    in.fail(label + " has " + std::to_string(f.size() - 1) + " values, expected " +
+            std::to_string(count));
+  std::vector<std::uint64_t> values(count);
+  for (int i = 0; i < count; ++i) {
+    if (!checkpoint_text::parseUnsigned(f[i + 1], max, values[i])) {
+      const std::string which = count > 1 ? ", value " + std::to_string(i + 1) : "";
+      in.fail(label + which + ": " + quote(f[i + 1]) + " is not a whole number from 0 to " +
+              std::to_string(max));
+    }
+  }
+  return values;
+}
+
+std::uint64_t readValue(LineReader& in, const std::string& name, std::uint64_t max) {
+  return readEntry(in, name, 1, max)[0];
+}
+
+void readEndMarker(LineReader& in) {
+  const std::vector<std::string> f = in.next("the end marker \"end\"", 64);
+  if (f.size() != 1 || f[0] != "end") in.fail("expected the end marker \"end\", found " + quote(joined(f)));
+}
+
+SavedState readState(LineReader& in) {
+  SavedState s;
+  readHeader(in);
+  s.seed = static_cast<std::uint32_t>(readValue(in, "seed", 0xffffffffu));
+  s.changed = static_cast<int>(readValue(in, "changed", 1));
+  s.idum = static_cast<std::int32_t>(readValue(in, "idum", kLargestState));
+  // Every draw leaves the seed equal to the congruential state, and only
+  // setSeed (which sets "changed") separates them.
+  if (s.changed == 0 && s.idum != std::int64_t(s.seed))
+    in.fail("entry \"idum\" is " + std::to_string(s.idum) + " but the seed is " +
+            std::to_string(s.seed) + "; with \"changed\" 0 they are equal");
+  s.iy = static_cast<std::int32_t>(readValue(in, "iy", kLargestState));
+  const std::vector<std::uint64_t> table = readEntry(in, "ir", kSlots, kLargestState);
+  s.ir[0] = 0;
+  for (int j = 1; j <= kSlots; ++j) s.ir[j] = static_cast<std::int32_t>(table[j - 1]);
+  readEndMarker(in);
+  return s;
+}
+
+}  // namespace
+
+void Random::save(std::ostream& out) {
+  using namespace random_state;
+  out << kHeader << ' ' << kVersion << '\n';
+  // std::to_string: the stream's locale must not group digits.
+  out << "seed " << std::to_string(m_Seed) << '\n';
+  out << "changed " << std::to_string(changed) << '\n';
+  out << "idum " << std::to_string(idum) << '\n';
+  out << "iy " << std::to_string(iy) << '\n';
+  out << "ir";
+  for (int j = 1; j <= kSlots; ++j) out << ' ' << std::to_string(ir[j]);
+  out << '\n';
+  out << "end\n";
+}
+
+void Random::load(std::istream& in) {
+  LineReader reader(in, kWhat);
+  const SavedState s = readState(reader);
+  // Replaced only once the whole state has been read and checked.
+  random_state::m_Seed = s.seed;
+  random_state::changed = s.changed;
+  random_state::idum = s.idum;
+  random_state::iy = s.iy;
+  for (int j = 0; j <= kSlots; ++j) random_state::ir[j] = s.ir[j];
+}
