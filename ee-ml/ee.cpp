@@ -56,49 +56,36 @@ float OperadoresRecombinacion(int omega, int delta, int pos) {
   return static_cast<float>(salida);
 }
 
-void Recombinacion() {
-  for (int n_hijo = 0; n_hijo < Landa; n_hijo++) {
-    TipoGen *hijo = Hijos[n_hijo].Gene;
-    for (int cadena = 0; cadena < 3; cadena++) {
-      int omega, delta, princ_cadena, fin_cadena;
-      if (cadena == 0) {
-        omega = Omega_x;
-        delta = Delta_x;
-        princ_cadena = 0;
-        fin_cadena = n_x;
-      } else if (cadena == 1) {
-        omega = Omega_sigma;
-        delta = Delta_sigma;
-        princ_cadena = n_x;
-        fin_cadena = n_x + n_sigma;
-      } else {
-        omega = Omega_alfa;
-        delta = Delta_alfa;
-        princ_cadena = n_x + n_sigma;
-        fin_cadena = n_x + n_sigma + n_alfa;
-      }
-      if (princ_cadena == fin_cadena) continue;
-
-      // Distinct parents by rejection, in the order they were drawn.
-      if (delta == Mu) {
-        for (int i = 0; i < delta; i++) indices_recombinacion[i] = i;
-      } else {
-        for (int i = 0; i < delta; i++) {
-          do {
-            indices_recombinacion[i] = IndiceAleatorio(Mu);
-          } while (Pertenece(indices_recombinacion, indices_recombinacion[i], i));
-        }
-      }
-
-      if (omega == 0) {
-        const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(delta)]].Gene;
-        for (int j = princ_cadena; j < fin_cadena; j++) hijo[j] = padre[j];
-      } else {
-        for (int j = princ_cadena; j < fin_cadena; j++)
-          hijo[j] = static_cast<double>(OperadoresRecombinacion(omega, delta, j));
-      }
-    }
+// Distinct parents by rejection, in the order they were drawn.
+static void EligePadres(int delta) {
+  if (delta == Mu) {
+    for (int i = 0; i < delta; i++) indices_recombinacion[i] = i;
+    return;
   }
+  for (int i = 0; i < delta; i++) {
+    do {
+      indices_recombinacion[i] = IndiceAleatorio(Mu);
+    } while (Pertenece(indices_recombinacion, indices_recombinacion[i], i));
+  }
+}
+
+static void RecombinaSegmento(TipoGen *hijo, const SegmentoCromosoma &s) {
+  EligePadres(s.delta);
+  if (s.omega == 0) {
+    const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(s.delta)]].Gene;
+    for (int j = s.inicio; j < s.fin; j++) hijo[j] = padre[j];
+  } else {
+    for (int j = s.inicio; j < s.fin; j++)
+      hijo[j] = static_cast<double>(OperadoresRecombinacion(s.omega, s.delta, j));
+  }
+}
+
+void Recombinacion() {
+  SegmentoCromosoma segmentos[3];
+  SegmentosCromosoma(segmentos);
+  for (int n_hijo = 0; n_hijo < Landa; n_hijo++)
+    for (const SegmentoCromosoma &s : segmentos)
+      if (s.inicio != s.fin) RecombinaSegmento(Hijos[n_hijo].Gene, s);
 }
 
 void Mutacion() {

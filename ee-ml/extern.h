@@ -37,11 +37,31 @@ extern int IntervaloProgreso;
 // with 1, a refused configuration by SIGABRT).
 static const int ESTADO_OPCIONES_NO_VALIDAS = 2;
 
+// One segment of a chromosome (object variables, step sizes or angles)
+// with its recombination operator and number of parents: the description
+// that the start-up checks and the recombination share.
+struct SegmentoCromosoma {
+  const char *nombre_omega, *nombre_delta;
+  int omega, delta;
+  int inicio, fin;  // genes inicio to fin - 1; empty when equal
+};
+
+// segmentos.cpp: the three segments in chromosome order, from the globals
+// (n_x + N_sigma + N_alfa must fit an int).
+void SegmentosCromosoma(SegmentoCromosoma segmentos[3]);
+
 // input.cpp
 void Input(int argc, char *argv[]);
 float Maximo(float x, float y);
 uint32_t SemillaAEstado(float s);
 int ParametrosFueraDeRango(char *mensaje, size_t tam);
+[[noreturn]] void TerminaArranque();
+long long CapacidadIndices();
+
+// memoria.cpp: every array of the run, allocated zero-filled at start-up
+// and released after the run (the pointers are left null).
+void ReservaMemoria();
+void LiberaMemoria();
 
 // opciones.cpp
 void LeeOpciones(int argc, char *argv[]);

@@ -13,7 +13,7 @@
 
 // Every start-up failure ends here. stdout may be a pipe, so flush before
 // the abort.
-[[noreturn]] static void Termina() {
+void TerminaArranque() {
   fflush(stdout);
   abort();
 }
@@ -31,7 +31,7 @@ uint32_t SemillaAEstado(float s) {
 
 // Capacity of indices_recombinacion: the largest Delta, taken through
 // single precision. Returns -1 when it would not fit an int.
-static long long CapacidadIndices() {
+long long CapacidadIndices() {
   float k = Maximo(static_cast<float>(Delta_x),
                    Maximo(static_cast<float>(Delta_sigma),
                           static_cast<float>(Delta_alfa)));
@@ -46,22 +46,17 @@ static int Rechaza(char *mensaje, size_t tam, const char *campo, long long valor
   return 1;
 }
 
-// Checks the parameters just read against the ranges the run relies on.
-// Returns 0 when they are usable; otherwise 1, with the refusal in mensaje.
-// All arithmetic is 64-bit, so no check can overflow.
-int ParametrosFueraDeRango(char *mensaje, size_t tam) {
+// The sizes of the run: dimension, generations, populations, numbers of
+// step sizes and angles, and the chromosome length they give.
+static int RechazaTamanos(char *mensaje, size_t tam) {
   char rango[160];
   const long long nx = n_x, mu = Mu;
-
   if (nx < 1)
-    return Rechaza(mensaje, tam, "Numero de variables de entrada", nx,
-                   "debe ser al menos 1");
+    return Rechaza(mensaje, tam, "Numero de variables de entrada", nx, "debe ser al menos 1");
   if (n_gen_ee < 0)
-    return Rechaza(mensaje, tam,
-                   "Numero de Generaciones de la Estrategia de Evolucion",
+    return Rechaza(mensaje, tam, "Numero de Generaciones de la Estrategia de Evolucion",
                    n_gen_ee, "debe ser al menos 0");
-  if (mu < 1)
-    return Rechaza(mensaje, tam, "Mu", mu, "debe ser al menos 1");
+  if (mu < 1) return Rechaza(mensaje, tam, "Mu", mu, "debe ser al menos 1");
   if (Landa < mu) {
     snprintf(rango, sizeof rango, "debe ser al menos Mu = %lld", mu);
     return Rechaza(mensaje, tam, "Landa", Landa, rango);
@@ -81,20 +76,20 @@ int ParametrosFueraDeRango(char *mensaje, size_t tam) {
   }
   const long long genes = nx + ns + n_alfa;
   if (genes > INT_MAX)
-    return Rechaza(mensaje, tam, "longitud del cromosoma n_x + N_sigma + N_alfa",
-                   genes, "debe ser como maximo 2147483647");
+    return Rechaza(mensaje, tam, "longitud del cromosoma n_x + N_sigma + N_alfa", genes,
+                   "debe ser como maximo 2147483647");
+  return 0;
+}
 
-  struct Segmento {
-    const char *nombre_omega, *nombre_delta;
-    int omega, delta;
-    bool vacio;
-  };
-  const Segmento segmentos[3] = {
-      {"Omega_x", "Delta_x", Omega_x, Delta_x, false},
-      {"Omega_sigma", "Delta_sigma", Omega_sigma, Delta_sigma, false},
-      {"Omega_alfa", "Delta_alfa", Omega_alfa, Delta_alfa, n_alfa == 0}};
-  for (const Segmento &s : segmentos) {
-    if (s.vacio) continue;
+// The operator and number of parents of every segment in use, and the
+// table of chosen parents that must hold them.
+static int RechazaRecombinacion(char *mensaje, size_t tam) {
+  char rango[160];
+  const long long mu = Mu;
+  SegmentoCromosoma segmentos[3];
+  SegmentosCromosoma(segmentos);
+  for (const SegmentoCromosoma &s : segmentos) {
+    if (s.inicio == s.fin) continue;
     if (s.omega < 0 || s.omega > 3)
       return Rechaza(mensaje, tam, s.nombre_omega, s.omega, "debe estar entre 0 y 3");
     if (s.delta < 1 || s.delta > mu) {
@@ -107,17 +102,22 @@ int ParametrosFueraDeRango(char *mensaje, size_t tam) {
   // (any Delta from 2147483584 on, the empty segment's too) or, above 2^24,
   // round below a Delta that is in use.
   const long long capacidad = CapacidadIndices();
-  for (const Segmento &s : segmentos) {
+  for (const SegmentoCromosoma &s : segmentos) {
     if (capacidad < 0 && !(static_cast<float>(s.delta) < 2147483648.0f))
-      return Rechaza(mensaje, tam, s.nombre_delta, s.delta,
-                     "debe ser como maximo 2147483583");
-    if (capacidad >= 0 && !s.vacio && s.delta > capacidad) {
-      snprintf(rango, sizeof rango,
-               "la reserva de indices_recombinacion admite %lld", capacidad);
+      return Rechaza(mensaje, tam, s.nombre_delta, s.delta, "debe ser como maximo 2147483583");
+    if (capacidad >= 0 && s.inicio != s.fin && s.delta > capacidad) {
+      snprintf(rango, sizeof rango, "la reserva de indices_recombinacion admite %lld", capacidad);
       return Rechaza(mensaje, tam, s.nombre_delta, s.delta, rango);
     }
   }
+  return 0;
+}
 
+// Checks the parameters just read against the ranges the run relies on.
+// Returns 0 when they are usable; otherwise 1, with the refusal in mensaje.
+// All arithmetic is 64-bit, so no check can overflow.
+int ParametrosFueraDeRango(char *mensaje, size_t tam) {
+  if (RechazaTamanos(mensaje, tam) || RechazaRecombinacion(mensaje, tam)) return 1;
   // A state that is a multiple of 2^31 stays 0 forever: every uniform is 0
   // and every normal deviate takes log(0).
   if ((Seed & 0x7fffffffu) == 0) {
@@ -128,16 +128,6 @@ int ParametrosFueraDeRango(char *mensaje, size_t tam) {
     return 1;
   }
   return 0;
-}
-
-template <typename T>
-static T *Reserva(size_t n, int numero) {
-  T *p = static_cast<T *>(calloc(n, sizeof(T)));
-  if (p == nullptr) {
-    printf("Error en Calloc %d", numero);
-    Termina();
-  }
-  return p;
 }
 
 // The whole file: the scan and the diagnosis read the same bytes, and a
@@ -180,7 +170,7 @@ static void RechazaSiHaceFalta(const std::string &texto, int convertidos, bool e
     printf("%s\n", MensajeLecturaDetenida(detenida).c_str());
   }
   printf("%s\n", rechazo.c_str());
-  Termina();
+  TerminaArranque();
 }
 
 void Input(int argc, char *argv[]) {
@@ -190,7 +180,7 @@ void Input(int argc, char *argv[]) {
   fp = fopen(FicheroEntrada, "r");
   if (fp == nullptr) {
     printf("No se puede abrir el fichero de entrada %s", FicheroEntrada);
-    Termina();
+    TerminaArranque();
   }
   bool error_lectura = false;
   const std::string texto = LeeFichero(fp, &error_lectura);
@@ -216,13 +206,5 @@ void Input(int argc, char *argv[]) {
   nl_alfa = n_x - n_sigma + 1;
   nm_alfa = n_x - 1;
 
-  Padres = Reserva<STRUCTURE>(static_cast<size_t>(Mu), 1);
-  for (int i = 0; i < Mu; i++)
-    Padres[i].Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 2);
-  Hijos = Reserva<STRUCTURE>(static_cast<size_t>(Landa), 3);
-  for (int i = 0; i < Landa; i++)
-    Hijos[i].Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 4);
-  Best_guy.Gene = Reserva<TipoGen>(static_cast<size_t>(n_total), 5);
-  indices_recombinacion = Reserva<int>(static_cast<size_t>(CapacidadIndices()), 6);
-  Z = Reserva<float>(static_cast<size_t>(n_x), 7);
+  ReservaMemoria();
 }

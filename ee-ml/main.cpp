@@ -12,13 +12,7 @@ int main(int argc, char *argv[]) {
 
   EE_MuComaLanda();
 
-  for (int i = 0; i < Mu; i++) free(Padres[i].Gene);
-  free(Padres);
-  for (int i = 0; i < Landa; i++) free(Hijos[i].Gene);
-  free(Hijos);
-  free(Best_guy.Gene);
-  free(indices_recombinacion);
-  free(Z);
+  LiberaMemoria();
 
   printf("\n\n*****  FIN DEL PROGRAMA EE *******\n\n");
 

@@ -114,13 +114,10 @@ TEST_P(CantidadesDerivadas, LearningRatesBoundsAndSeed) {
   const Derivados &d = GetParam();
   Prepara(ee_test::Entrada(Valores(d.nx, d.ns, d.na, 15, 100, 2, 15, 7, d.semilla)));
   LeeEntrada();
-  EXPECT_FLOAT_EQ(Tau_0, d.tau_0);
-  EXPECT_FLOAT_EQ(Tau, d.tau);
-  EXPECT_FLOAT_EQ(Tau_1, d.tau_1);
-  // stored in single precision from a double computation
-  EXPECT_EQ(Tau_0, static_cast<float>(1.0 / std::sqrt(2.0 * d.nx)));
-  EXPECT_EQ(Tau, static_cast<float>(1.0 / std::sqrt(2.0 * std::sqrt(1.0 * d.nx))));
-  EXPECT_EQ(Tau_1, static_cast<float>(1.0 / std::sqrt(1.0 * d.nx)));
+  // the single-precision values nearest to the exact rates
+  EXPECT_EQ(Tau_0, d.tau_0);
+  EXPECT_EQ(Tau, d.tau);
+  EXPECT_EQ(Tau_1, d.tau_1);
   EXPECT_EQ(nl_alfa, d.nl);
   EXPECT_EQ(nm_alfa, d.nm);
   EXPECT_EQ(Seed, d.estado);
@@ -132,11 +129,12 @@ TEST_P(CantidadesDerivadas, LearningRatesBoundsAndSeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabla, CantidadesDerivadas,
-    ::testing::Values(Derivados{10, 10, 45, "12345", 0.2236068f, 0.3976354f, 0.3162278f, 1, 9, 12345u},
-                      Derivados{10, 1, 0, "123456789", 0.2236068f, 0.3976354f, 0.3162278f, 10, 9,
-                                123456792u},
-                      Derivados{2, 2, 1, "7.9", 0.5f, 0.5946035f, 0.7071068f, 1, 1, 7u},
-                      Derivados{2, 1, 0, "-5", 0.5f, 0.5946035f, 0.7071068f, 2, 1, 4294967291u}));
+    ::testing::Values(
+        Derivados{10, 10, 45, "12345", 0.223606795f, 0.39763537f, 0.316227764f, 1, 9, 12345u},
+        Derivados{10, 1, 0, "123456789", 0.223606795f, 0.39763537f, 0.316227764f, 10, 9,
+                  123456792u},
+        Derivados{2, 2, 1, "7.9", 0.5f, 0.594603539f, 0.707106769f, 1, 1, 7u},
+        Derivados{2, 1, 0, "-5", 0.5f, 0.594603539f, 0.707106769f, 2, 1, 4294967291u}));
 
 TEST_F(EntradaEnDirectorio, SevenZeroFilledAllocationsInOrder) {
   Prepara(ee_test::Entrada(Valores(4, 3, 5, 3, 5, 2, 3, 1, "12345")));

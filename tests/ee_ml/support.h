@@ -75,23 +75,9 @@ struct Poblacion {
   Poblacion(const Poblacion &) = delete;
   Poblacion &operator=(const Poblacion &) = delete;
 
-  // Releases whatever the globals point to (also after Input).
-  static void Libera() {
-    if (Padres)
-      for (int i = 0; i < Mu; i++) free(Padres[i].Gene);
-    free(Padres);
-    if (Hijos)
-      for (int i = 0; i < Landa; i++) free(Hijos[i].Gene);
-    free(Hijos);
-    free(Best_guy.Gene);
-    free(indices_recombinacion);
-    free(Z);
-    Padres = nullptr;
-    Hijos = nullptr;
-    Best_guy.Gene = nullptr;
-    indices_recombinacion = nullptr;
-    Z = nullptr;
-  }
+  // Releases whatever the globals point to (also after Input), as the
+  // program does.
+  static void Libera() { LiberaMemoria(); }
 };
 
 // Captures what the process writes to stdout between construction and Fin().
