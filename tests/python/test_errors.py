@@ -1,0 +1,183 @@
+"""Wrong arguments are Python errors with clear messages, raised before
+anything is evaluated; the objective's own errors come out unchanged."""
+
+import math
+
+import numpy as np
+import pytest
+
+import cmaes_ls
+
+
+class Counting:
+    def __init__(self):
+        self.calls = 0
+
+    def __call__(self, x):
+        self.calls += 1
+        return float(sum(v * v for v in x.tolist()))
+
+
+def make(f, dim=3, **kw):
+    return cmaes_ls.LocalSearch(f, dim, **kw)
+
+
+CONSTRUCTION = [
+    (dict(dim=0), ValueError, "dim must be between 1 and"),
+    (dict(dim=2.5), TypeError, "dim must be an integer, got float"),
+    (dict(dim=True), TypeError, "dim must be an integer, got bool"),
+    (dict(dim="3"), TypeError, "dim must be an integer, got str"),
+    (dict(lower=[-1, -1], upper=1), ValueError, "lower must have length 3 (the dimension), got 2"),
+    (dict(lower=-1, upper=np.ones((3, 1))), ValueError, "upper must be one-dimensional, got shape (3, 1)"),
+    (dict(lower=[0, 2, 0], upper=1), ValueError, "lower[1] = 2.0 is above upper[1] = 1.0"),
+    (dict(lower=-1), ValueError, "lower and upper must be given together"),
+    (dict(upper=1), ValueError, "lower and upper must be given together"),
+    (dict(lower=[-1, math.nan, -1], upper=1), ValueError, "lower[1] is NaN"),
+    (dict(lower="abc", upper=1), TypeError, "lower must hold real numbers"),
+    (dict(lower=-1, upper=[1, None, 1]), TypeError, "upper must hold real numbers"),
+    (dict(lower=-1j, upper=1), TypeError, "lower must hold real numbers"),
+    (dict(max_evals=-1), ValueError, "max_evals must be between 0 and"),
+    (dict(max_evals=2**40), ValueError, "max_evals must be between 0 and"),
+    (dict(max_evals=10.0), TypeError, "max_evals must be an integer, got float"),
+]
+
+
+@pytest.mark.parametrize("kwargs,error,message", CONSTRUCTION)
+def test_construction_errors(kwargs, error, message):
+    f = Counting()
+    kwargs.setdefault("dim", 3)
+    with pytest.raises(error) as e:
+        cmaes_ls.LocalSearch(f, **kwargs)
+    assert message in str(e.value)
+    assert f.calls == 0
+
+
+def test_objective_must_be_callable():
+    with pytest.raises(TypeError, match="the objective must be callable, got int"):
+        cmaes_ls.LocalSearch(42, 3)
+
+
+@pytest.mark.parametrize("sigma,error,message", [
+    (0.0, ValueError, "sigma must be positive and finite, got 0.0"),
+    (-1.0, ValueError, "sigma must be positive and finite, got -1.0"),
+    (math.nan, ValueError, "sigma must be positive and finite, got nan"),
+    (math.inf, ValueError, "sigma must be positive and finite, got inf"),
+    ("1", TypeError, "sigma must be a real number, got str"),
+])
+def test_state_errors(sigma, error, message):
+    with pytest.raises(error) as e:
+        make(Counting()).new_state(sigma)
+    assert message in str(e.value)
+
+
+APPLY = [
+    (dict(x0=[0.0, 1.0]), ValueError, "x0 must have length 3 (the dimension), got 2"),
+    (dict(x0=np.zeros((3, 3))), ValueError, "x0 must be one-dimensional, got shape (3, 3)"),
+    (dict(x0=1.0), ValueError, "x0 must be one-dimensional, got shape ()"),
+    (dict(x0=["a", "b", "c"]), TypeError, "x0 must hold real numbers, got list of dtype <U1"),
+    (dict(x0=[1j, 0, 0]), TypeError, "x0 must hold real numbers"),
+    (dict(x0=[True, False, True]), TypeError, "x0 must hold real numbers"),
+    (dict(x0=None), TypeError, "x0 must hold real numbers, got NoneType"),
+    (dict(f0="1.0"), TypeError, "f0 must be a real number, got str"),
+    (dict(f0=None), TypeError, "f0 must be a real number, got NoneType"),
+    (dict(f0=1 + 0j), TypeError, "f0 must be a real number, got complex"),
+    (dict(state="other dim"), ValueError, "the state has dimension 2, this search has dimension 3"),
+    (dict(state=None), TypeError, "incompatible function arguments"),
+]
+
+
+@pytest.mark.parametrize("change,error,message", APPLY)
+def test_apply_errors_come_before_any_evaluation(change, error, message):
+    f = Counting()
+    ls = make(f, lower=-1, upper=1)
+    args = dict(x0=np.zeros(3), f0=0.0, state=ls.new_state(0.5))
+    if change.get("state") == "other dim":
+        change = dict(state=make(f, dim=2).new_state(0.5))
+    args.update(change)
+    with pytest.raises(error) as e:
+        ls.apply(args["x0"], args["f0"], args["state"])
+    assert message in str(e.value)
+    assert f.calls == 0
+
+
+@pytest.mark.parametrize("returned", [None, "1.0", [1.0], 1j, True, object()])
+def test_objective_returning_no_number_is_a_type_error(returned):
+    ls = make(lambda x: returned, max_evals=50)
+    with pytest.raises(TypeError, match="the objective must return a real number, got "):
+        ls.apply([0.1, 0.2, 0.3], 1.0, ls.new_state(1.0))
+
+
+class Refused(Exception):
+    pass
+
+
+def test_objective_exception_propagates_unchanged_and_x0_is_untouched():
+    raised = Refused("no")
+    calls = []
+
+    def f(x):
+        calls.append(x.copy())
+        if len(calls) == 5:
+            raise raised
+        return 1.0 + float(x[0])
+
+    ls = make(f, lower=-1, upper=1, max_evals=100)
+    x0 = np.array([0.25, -0.5, 0.75])
+    with pytest.raises(Refused) as e:
+        ls.apply(x0, 1.25, ls.new_state(0.5))
+    assert e.value is raised
+    assert len(calls) == 5
+    assert x0.tolist() == [0.25, -0.5, 0.75]
+
+
+def test_search_after_a_failed_one_works():
+    failing = [True]
+
+    def f(x):
+        if failing[0]:
+            raise Refused("first search fails")
+        return float(sum(v * v for v in x.tolist()))
+
+    ls = make(f, max_evals=60)
+    with pytest.raises(Refused):
+        ls.apply([1.0, 1.0, 1.0], 3.0, ls.new_state(0.5))
+    failing[0] = False
+    x1, f1 = ls.apply([1.0, 1.0, 1.0], 3.0, ls.new_state(0.5))
+    assert f1 < 3.0
+    assert f1 == f(x1)
+
+
+def test_finish_errors():
+    ls = make(Counting())
+    with pytest.raises(TypeError, match="finish must be callable, got float"):
+        ls.finish = 1e-8
+
+    def finish(best):
+        raise Refused("stop asking")
+
+    ls.finish = finish
+    with pytest.raises(Refused, match="stop asking"):
+        ls.apply([1.0, 2.0, 3.0], 14.0, ls.new_state(1.0))
+
+
+def test_a_search_inside_the_objective_is_refused():
+    outer = None
+
+    def f(x):
+        outer.apply(x, 0.0, outer.new_state(1.0))
+        return 0.0
+
+    outer = make(f, max_evals=20)
+    with pytest.raises(RuntimeError, match="a search is already running"):
+        outer.apply([0.0, 0.0, 0.0], 0.0, outer.new_state(1.0))
+
+
+@pytest.mark.parametrize("seed,error,message", [
+    (-1, ValueError, "seed must be between 0 and 4294967295, got -1"),
+    (2**32, ValueError, "seed must be between 0 and 4294967295, got 4294967296"),
+    (1.5, TypeError, "seed must be an integer, got float"),
+])
+def test_seed_errors(seed, error, message):
+    with pytest.raises(error) as e:
+        cmaes_ls.seed(seed)
+    assert message in str(e.value)
