@@ -51,6 +51,17 @@ live_pid() {
   echo "$pid"
 }
 
+# Looked up by name only to leave such daemons alone (asking sinfo instead
+# would wait for its connection timeout when no controller is there).
+other_slurm_running() {
+  for comm in /proc/[0-9]*/comm; do
+    case $(cat "$comm" 2>/dev/null) in
+      slurmctld|slurmd) return 0 ;;
+    esac
+  done
+  return 1
+}
+
 daemon_up() { [ -n "$(live_pid "$1")" ]; }
 
 munge_works() {
@@ -129,8 +140,8 @@ cmd_start() {
   if [ -n "$(live_pid slurmctld)" ] || [ -n "$(live_pid slurmd)" ]; then
     die "already started by this script; run stop first"
   fi
-  if sinfo -h >/dev/null 2>&1; then
-    say "a Slurm controller answers already; not starting another"
+  if other_slurm_running; then
+    say "slurmctld or slurmd runs already on this machine, not started by this script; leaving it alone"
     exit 3
   fi
   write_config

@@ -18,6 +18,10 @@ foreach(_class ParallelSweepTest RefusedConfigurationTest ResumeTest SlurmScript
   list(APPEND _sweep_tests sweep.runs.${_class})
 endforeach()
 
+add_test(NAME sweep.readme
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/sweep_readme_test.py)
+list(APPEND _sweep_tests sweep.readme)
+
 # Needs root and the Slurm packages; says why and counts as skipped otherwise.
 add_test(NAME sweep.slurm
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/sweep_slurm_test.py)

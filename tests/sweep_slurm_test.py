@@ -15,8 +15,10 @@ from sweep_runs_test import FINAL_CSV, GRID, SUMMARY_CSV
 
 SKIPPED = 77
 SLURM_LOCAL = os.path.join(support.SOURCE_DIR, "scripts", "slurm-local.sh")
+PID_DIR = "/run/slurm-local"
 # Tests in other build trees on the same machine take turns with the cluster.
-LOCK = "/run/lock/slurm-local-test.lock"
+LOCK = os.path.join("/run/lock" if os.path.isdir("/run/lock") else "/tmp",
+                    "slurm-local-test.lock")
 
 
 def reason_to_skip():
@@ -48,6 +50,17 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertEqual(len(os.listdir(os.path.join(work, "slurm", "slurm"))), 6)
 
 
+def started_daemons():
+    """name -> pid of the daemons that slurm-local.sh start reports."""
+    pids = {}
+    for name in ("munged", "slurmctld", "slurmd"):   # munged only if it was not running
+        path = os.path.join(PID_DIR, name + ".pid")
+        if os.path.exists(path):
+            with open(path) as f:
+                pids[name] = int(f.read().strip())
+    return pids
+
+
 def main():
     reason = reason_to_skip()
     if reason:
@@ -59,12 +72,16 @@ def main():
         if started not in (0, 3):
             print("FAILED: scripts/slurm-local.sh start ended with status %d" % started)
             return 1
+        daemons = started_daemons() if started == 0 else {}
         try:
             result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
         finally:
             if started == 0:   # only what this test started
                 subprocess.run([SLURM_LOCAL, "stop"])
-    return 0 if result.wasSuccessful() else 1
+    left = [name for name, pid in daemons.items() if os.path.exists("/proc/%d" % pid)]
+    if left:
+        print("FAILED: still running after stop: %s" % ", ".join(left))
+    return 0 if result.wasSuccessful() and not left else 1
 
 
 if __name__ == "__main__":

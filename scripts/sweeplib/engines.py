@@ -37,7 +37,7 @@ def run_parallel(directory, jobs, sshlogin):
         status = subprocess.run(command).returncode
     except FileNotFoundError:
         raise EngineError("GNU parallel is not installed (Debian package 'parallel')")
-    if status > 100:
+    if status > 101:   # 1 to 101: that many (or more than 100) runs exited non-zero
         raise EngineError("GNU parallel ended with status %d" % status)
 
 
@@ -82,10 +82,12 @@ def submit(command):
 
 
 def tasks_left(job):
+    """Tasks of the job still in the queue; None if squeue could not tell."""
     done = subprocess.run(["squeue", "-h", "-r", "-j", job, "-o", "%i"],
                           capture_output=True, text=True)
     if done.returncode != 0:
-        return 0   # a job that has left the queue is no longer known to squeue
+        # A job that has left the controller's memory is no longer known.
+        return 0 if "Invalid job id" in done.stderr else None
     return len(done.stdout.split())
 
 
@@ -94,9 +96,9 @@ def wait_for(job):
     pause, shown = 0.2, None
     while True:
         left = tasks_left(job)
-        if not left:
+        if left == 0:
             return
-        if left != shown:
+        if left is not None and left != shown:
             print("Slurm job %s: %d tasks queued or running" % (job, left), flush=True)
             shown = left
         time.sleep(pause)

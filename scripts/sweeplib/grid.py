@@ -12,7 +12,7 @@ class GridError(ValueError):
 
 def parse_seeds(text):
     """'1-25', '7', '1-3,10,20-21' -> the seeds in that order, each once."""
-    seeds = []
+    seeds, seen = [], set()
     for part in text.split(","):
         m = re.fullmatch(r"\s*(-?\d+)\s*(?:-\s*(-?\d+)\s*)?", part)
         if not m:
@@ -22,8 +22,9 @@ def parse_seeds(text):
         if last < first:
             raise GridError("--seeds: range %r ends before it starts" % part.strip())
         for seed in range(first, last + 1):
-            if seed in seeds:
+            if seed in seen:
                 raise GridError("--seeds: seed %d given twice" % seed)
+            seen.add(seed)
             seeds.append(seed)
     return seeds
 

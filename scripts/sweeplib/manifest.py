@@ -6,6 +6,7 @@ import os
 import subprocess
 
 from .grid import run_dir
+from .template import SEED_FIELD
 
 MANIFEST = "sweep.json"
 
@@ -32,7 +33,8 @@ def file_sha256(path):
 def build(base_file, base_values, settings, configs, seeds, cada, program, command):
     return {
         "base_file": os.path.abspath(base_file),
-        "base": base_values,
+        # The base file's own seed is not used: --seeds gives every run's.
+        "base": {k: v for k, v in base_values.items() if k != SEED_FIELD},
         "grid": [{"field": name, "values": values} for name, values in settings],
         "seeds": seeds,
         "cada": cada,

@@ -62,20 +62,27 @@ def convergence(path, manifest, results, fields):
 
 
 def final_boxes(path, manifest, results, fields):
-    data, labels = [], []
+    data, labels, left_out = [], [], []
     for config in manifest["configs"]:
         finals = [max(float(r.best), LOG_FLOOR) for run, _, r in results
                   if run["config"] == config["id"] and r.status == "ok"]
         if finals:
             data.append(finals)
             labels.append("%s\n(%d runs)" % (config_label(config, fields), len(finals)))
+        else:
+            left_out.append(config_label(config, fields))
     fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
     if data:
-        ax.boxplot(data)
+        ax.boxplot(data, showfliers=False)
+        for position, finals in enumerate(data, start=1):   # every run, over its box
+            ax.plot([position] * len(finals), finals, "o", color="black", alpha=0.4,
+                    markersize=3)
         ax.set_xticks(range(1, len(labels) + 1), labels, fontsize="small")
         ax.set_yscale("log")
     else:
         ax.text(0.5, 0.5, "no completed runs", transform=ax.transAxes, ha="center")
+    if left_out:
+        fig.text(0.01, 0.01, "no completed run: " + "; ".join(left_out), fontsize="x-small")
     ax.set_xlabel("configuration")
     ax.set_ylabel("final best fitness (log scale)")
     ax.set_title("Final best fitness per configuration")
