@@ -1,0 +1,92 @@
+// Time per call of each correctly rounded function against the C library's,
+// on arguments from the ranges the programs use and from wider ones.
+// Run by hand: ./build/bench/crmath_bench [calls per case]
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "crmath.h"
+#include "slow_path.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  double (*libc)(double, double);
+  double (*ours)(double, double);
+  double x_lo, x_hi, y_lo, y_hi;
+};
+
+const Case kCases[] = {
+    {"exp  [-5, 5]", [](double x, double) { return std::exp(x); },
+     [](double x, double) { return crmath::exp(x); }, -5, 5, 0, 0},
+    {"exp  [-700, 700]", [](double x, double) { return std::exp(x); },
+     [](double x, double) { return crmath::exp(x); }, -700, 700, 0, 0},
+    {"log  (0, 1)", [](double x, double) { return std::log(x); },
+     [](double x, double) { return crmath::log(x); }, 0, 1, 0, 0},
+    {"log  (0, 1e6)", [](double x, double) { return std::log(x); },
+     [](double x, double) { return crmath::log(x); }, 0, 1e6, 0, 0},
+    {"sin  [0, 2pi]", [](double x, double) { return std::sin(x); },
+     [](double x, double) { return crmath::sin(x); }, 0, 6.283185307179586, 0, 0},
+    {"sin  [-1e5, 1e5]", [](double x, double) { return std::sin(x); },
+     [](double x, double) { return crmath::sin(x); }, -1e5, 1e5, 0, 0},
+    {"cos  [-pi, pi]", [](double x, double) { return std::cos(x); },
+     [](double x, double) { return crmath::cos(x); }, -3.141592653589793, 3.141592653589793, 0, 0},
+    {"cos  [-1e5, 1e5]", [](double x, double) { return std::cos(x); },
+     [](double x, double) { return crmath::cos(x); }, -1e5, 1e5, 0, 0},
+    {"pow  (0,10]^[-10,10]", [](double x, double y) { return std::pow(x, y); },
+     [](double x, double y) { return crmath::pow(x, y); }, 0, 10, -10, 10},
+    {"pow  (0,1)^[0,100]", [](double x, double y) { return std::pow(x, y); },
+     [](double x, double y) { return crmath::pow(x, y); }, 0, 1, 0, 100},
+};
+
+double seconds_for(double (*f)(double, double), const std::vector<double>& xs,
+                   const std::vector<double>& ys, double& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  double s = 0;
+  for (size_t i = 0; i < xs.size(); ++i) s += f(xs[i], ys[i]);
+  const auto stop = std::chrono::steady_clock::now();
+  sink += s;
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000000;
+  uint64_t state = 12345;
+  auto unit = [&state]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  std::printf("%-22s %10s %10s %7s %10s\n", "case", "libc ns", "crmath ns", "ratio", "exact path");
+  double sink = 0, ratio_sum = 0;
+  int cases = 0;
+  for (const Case& c : kCases) {
+    std::vector<double> xs(n), ys(n);
+    for (size_t i = 0; i < n; ++i) {
+      xs[i] = c.x_lo + (c.x_hi - c.x_lo) * unit();
+      if (xs[i] == 0) xs[i] = c.x_hi / 2;
+      ys[i] = c.y_lo + (c.y_hi - c.y_lo) * unit();
+    }
+    // Warm up both (the tables are built on first use), then take the best of three.
+    seconds_for(c.libc, xs, ys, sink);
+    seconds_for(c.ours, xs, ys, sink);
+    double best_libc = 1e30, best_ours = 1e30;
+    const unsigned long long slow_before = crmath::detail::slow_path_calls();
+    for (int rep = 0; rep < 3; ++rep) {
+      best_libc = std::min(best_libc, seconds_for(c.libc, xs, ys, sink));
+      best_ours = std::min(best_ours, seconds_for(c.ours, xs, ys, sink));
+    }
+    const double slow = (crmath::detail::slow_path_calls() - slow_before) / (3.0 * n);
+    const double libc_ns = best_libc / n * 1e9, ours_ns = best_ours / n * 1e9;
+    std::printf("%-22s %10.2f %10.2f %7.2f %10.2e\n", c.name, libc_ns, ours_ns, ours_ns / libc_ns, slow);
+    ratio_sum += ours_ns / libc_ns;
+    ++cases;
+  }
+  std::printf("mean ratio %.2f\n", ratio_sum / cases);
+  return sink == 42.0 ? 1 : 0;  // keeps the calls alive
+}

@@ -1,0 +1,89 @@
+// log: x = 2^e * m with m in [1, 2); c ~ 1/m from a table indexed by the
+// top 8 bits of m, so that ln x = e ln2 - ln c + log1p(r) with
+// r = m c - 1, |r| < 2^-8.4. c has 10 significant bits, so m c - 1 is
+// exact in two doubles once m is cut into 43 and 10 bits.
+//
+// Error budget:
+//  - e ln2 and -ln c are exact to 2^-85 (e ln2_hi is exact, |e| < 1075);
+//  - r^2/2 is exact (Dekker product); the tail r^3/3 - ... (to r^9, the
+//    rest below 2^-87 |r|) is evaluated in double, |tail| < 2^-24;
+//  - the low part adds eight roundings below 2^-77 each.
+// When e ln2 - ln c is not zero the result is above 2^-8.1 in magnitude and
+// the absolute error below 2^-74 (bound used: 2^-73). When it is zero
+// (x within 2^-8 of 1) every term scales with r and the relative error is
+// below 2^-69 (bound used: 2^-67).
+#include <cstdint>
+#include <limits>
+
+#include "crmath.h"
+#include "dd.h"
+#include "log_core.h"
+#include "slow_path.h"
+#include "tables.h"
+
+namespace crmath {
+namespace detail {
+
+namespace {
+constexpr double kAbsoluteError = 0x1p-73;
+constexpr double kRelativeErrorNearOne = 0x1p-67;
+}  // namespace
+
+double log_core(double x, double& hi, double& lo) {
+  const LogTables& t = tables().log;
+  uint64_t u = bits_of(x);
+  int e = static_cast<int>(u >> 52) - 1023;
+  if ((u >> 52) == 0) {  // subnormal
+    u = bits_of(x * 0x1p52);
+    e = static_cast<int>(u >> 52) - 1023 - 52;
+  }
+  const uint64_t fraction = u & 0x000fffffffffffffULL;
+  const int i = static_cast<int>(fraction >> 44);
+  // The last entry is c = 1/2 with e raised by one, so that ln of x just
+  // below 1 has no e ln2 - ln c to cancel.
+  if (i == LogTables::kSize - 1) ++e;
+  const uint64_t m_bits = fraction | 0x3ff0000000000000ULL;
+  const double m = double_of(m_bits);
+  const double m_high = double_of(m_bits & ~0x3ffULL);
+  const double m_low = m - m_high;
+  const double c = t.inv[i];
+  double rh, rl;
+  two_sum(m_high * c - 1.0, m_low * c, rh, rl);
+
+  double p, pe;
+  two_prod(rh, rh, p, pe);
+  const double tail =
+      rh * p *
+      (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 +
+                                                       rh * (1.0 / 7 + rh * (-1.0 / 8 + rh * (1.0 / 9)))))));
+  const double ed = e;
+  const DoubleDouble& L = t.minus_log_inv[i];
+  double a1, a2, b1, b2, c1, c2;
+  two_sum(ed * t.ln2_hi, L.hi, a1, a2);
+  two_sum(a1, rh, b1, b2);
+  two_sum(b1, -0.5 * p, c1, c2);
+  const double small = a2 + b2 + c2 + ed * t.ln2_lo + L.lo + rl + (-0.5 * pe - rh * rl + p * rl);
+  fast_two_sum(c1, small + tail, hi, lo);
+  if (a1 == 0.0) return abs(hi) * kRelativeErrorNearOne;
+  return kAbsoluteError;
+}
+
+}  // namespace detail
+
+double log(double x) {
+  using namespace detail;
+  const uint64_t u = bits_of(x);
+  if (u >= 0x7ff0000000000000ULL || u == 0) {  // negative, zero, infinite or NaN
+    if (x != x) return x + x;
+    if (x == 0.0) return -std::numeric_limits<double>::infinity();
+    if (x > 0.0) return x;
+    return (x - x) / (x - x);  // invalid: the processor's default NaN
+  }
+  if (x == 1.0) return 0.0;
+  double hi, lo, y;
+  const double err = log_core(x, hi, lo);
+  if (!rounds_surely(hi, lo, err, y)) return slow_log(x);
+  return y;
+}
+
+}  // namespace crmath

@@ -1,0 +1,93 @@
+// pow: x^y = e^(y ln|x|) with ln|x| in double-double (log_core), the
+// product exact but for y * lo, and e^z by exp_core taking z in
+// double-double. The error of z adds to the relative error of e^z.
+// Special values follow the C standard (Annex F).
+#include <cstdint>
+#include <limits>
+
+#include "crmath.h"
+#include "dd.h"
+#include "exp_core.h"
+#include "log_core.h"
+#include "slow_path.h"
+
+namespace crmath {
+namespace detail {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool is_integer(double y) {
+  const double ay = abs(y);
+  if (ay >= 0x1p52) return true;
+  return static_cast<double>(static_cast<int64_t>(ay)) == ay;
+}
+
+bool is_odd_integer(double y) {
+  const double ay = abs(y);
+  if (ay >= 0x1p53) return false;
+  const int64_t n = static_cast<int64_t>(ay);
+  return static_cast<double>(n) == ay && (n & 1) != 0;
+}
+
+// x^y for x = +-0 or +-inf, or y = +-inf (both not NaN).
+double pow_special(double x, double y) {
+  const double ax = abs(x);
+  if (abs(y) == kInf) {
+    if (ax == 1.0) return 1.0;
+    if ((ax < 1.0) == (y > 0)) return 0.0;
+    return kInf;
+  }
+  const bool odd = is_odd_integer(y);
+  const bool negative = (bits_of(x) >> 63) != 0;
+  double r;
+  if (x == 0.0) {
+    r = y < 0 ? kInf : 0.0;
+  } else {  // infinite x
+    r = y < 0 ? 0.0 : kInf;
+  }
+  return (odd && negative) ? -r : r;
+}
+
+// |x|^y for finite x != 0, y finite, y != 0, x != 1.
+double pow_finite(double x, double y) {
+  const double ax = abs(x);
+  double lh, ll;
+  const double log_error = log_core(ax, lh, ll);
+  // |y| >= 2^64 with x != 1 puts |z| far beyond the range of e^z (and
+  // would overflow the exact product below).
+  if (abs(y) >= 0x1p64) return ((lh > 0) == (y > 0)) ? kInf : 0.0;
+  double zh, zl;
+  two_prod(y, lh, zh, zl);
+  zl = zl + y * ll;
+  fast_two_sum(zh, zl, zh, zl);
+  if (zh > 709.8) return kInf;
+  if (zh < -745.2) return 0.0;
+  // Results below 2^-1022 round twice when scaled: exact path.
+  if (zh < -708.0) return slow_pow(ax, y);
+  int scale;
+  double hi, lo, r;
+  exp_core(zh, zl, scale, hi, lo);
+  const double z_error = abs(y) * log_error + abs(zh) * 0x1p-100;
+  const double err = abs(hi) * (kExpCoreError + z_error * 1.01);
+  if (!rounds_surely(hi, lo, err, r)) return slow_pow(ax, y);
+  return scale_result(r, scale);
+}
+
+}  // namespace
+}  // namespace detail
+
+double pow(double x, double y) {
+  using namespace detail;
+  if (y == 0.0 || x == 1.0) return 1.0;
+  if (x != x || y != y) return x + y;
+  if (x == 0.0 || abs(x) == kInf || abs(y) == kInf) return pow_special(x, y);
+  if (x < 0.0) {
+    if (!is_integer(y)) return (x - x) / (x - x);  // invalid: the default NaN
+    const double r = pow_finite(x, y);
+    return is_odd_integer(y) ? -r : r;
+  }
+  return pow_finite(x, y);
+}
+
+}  // namespace crmath

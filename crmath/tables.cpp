@@ -1,0 +1,160 @@
+#include "tables.h"
+
+#include <mpfr.h>
+
+namespace crmath {
+namespace detail {
+namespace {
+
+constexpr mpfr_prec_t kWorkPrecision = 320;
+
+// A scratch MPFR number at the working precision.
+class Big {
+ public:
+  Big() { mpfr_init2(v_, kWorkPrecision); }
+  ~Big() { mpfr_clear(v_); }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  mpfr_ptr get() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+// The nearest number of `bits` significant bits.
+double round_to_bits(mpfr_srcptr x, mpfr_prec_t bits) {
+  mpfr_t t;
+  mpfr_init2(t, bits);
+  mpfr_set(t, x, MPFR_RNDN);
+  const double d = mpfr_get_d(t, MPFR_RNDN);
+  mpfr_clear(t);
+  return d;
+}
+
+DoubleDouble to_dd(mpfr_srcptr x) {
+  Big rest;
+  DoubleDouble r;
+  r.hi = mpfr_get_d(x, MPFR_RNDN);
+  mpfr_sub_d(rest.get(), x, r.hi, MPFR_RNDN);
+  r.lo = mpfr_get_d(rest.get(), MPFR_RNDN);
+  return r;
+}
+
+// Splits x into parts of the given sizes: x ~ p[0] + p[1] + ...
+void split_constant(mpfr_srcptr x, const mpfr_prec_t* sizes, double* parts, int n) {
+  Big rest;
+  mpfr_set(rest.get(), x, MPFR_RNDN);
+  for (int i = 0; i < n; ++i) {
+    parts[i] = round_to_bits(rest.get(), sizes[i]);
+    mpfr_sub_d(rest.get(), rest.get(), parts[i], MPFR_RNDN);
+  }
+}
+
+void fill_exp(ExpTables& t) {
+  Big v, ln2;
+  mpfr_const_log2(ln2.get(), MPFR_RNDN);
+  for (int j = 0; j < ExpTables::kSize; ++j) {
+    mpfr_set_si(v.get(), j, MPFR_RNDN);
+    mpfr_div_2ui(v.get(), v.get(), ExpTables::kBits, MPFR_RNDN);
+    mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
+    t.pow2[j] = to_dd(v.get());
+    const double c = 134217729.0 * t.pow2[j].hi;
+    t.pow2_hi_high[j] = c - (c - t.pow2[j].hi);
+    t.pow2_hi_low[j] = t.pow2[j].hi - t.pow2_hi_high[j];
+  }
+  mpfr_ui_div(v.get(), ExpTables::kSize, ln2.get(), MPFR_RNDN);
+  t.inv_step = mpfr_get_d(v.get(), MPFR_RNDN);
+  mpfr_div_2ui(v.get(), ln2.get(), ExpTables::kBits, MPFR_RNDN);
+  const mpfr_prec_t sizes[3] = {35, 35, 53};
+  double parts[3];
+  split_constant(v.get(), sizes, parts, 3);
+  t.step1 = parts[0];
+  t.step2 = parts[1];
+  t.step3 = parts[2];
+}
+
+void fill_log(LogTables& t) {
+  Big v, m;
+  for (int i = 0; i < LogTables::kSize; ++i) {
+    if (i == 0) {
+      t.inv[i] = 1.0;  // log of m near 1 is then log1p(m - 1) alone
+    } else if (i == LogTables::kSize - 1) {
+      t.inv[i] = 0.5;  // so that log of x just below 1 cancels exactly
+    } else {
+      mpfr_set_d(m.get(), 1.0 + (i + 0.5) / LogTables::kSize, MPFR_RNDN);
+      mpfr_ui_div(v.get(), 1, m.get(), MPFR_RNDN);
+      t.inv[i] = round_to_bits(v.get(), 10);
+    }
+    // The last entry stands for ln x = (e + 1) ln2 - ln(2c).
+    const double c = i == LogTables::kSize - 1 ? 2 * t.inv[i] : t.inv[i];
+    mpfr_set_d(v.get(), c, MPFR_RNDN);
+    mpfr_log(v.get(), v.get(), MPFR_RNDN);
+    mpfr_neg(v.get(), v.get(), MPFR_RNDN);
+    t.minus_log_inv[i] = to_dd(v.get());
+  }
+  mpfr_const_log2(v.get(), MPFR_RNDN);
+  const mpfr_prec_t sizes[2] = {42, 53};
+  double parts[2];
+  split_constant(v.get(), sizes, parts, 2);
+  t.ln2_hi = parts[0];
+  t.ln2_lo = parts[1];
+}
+
+void fill_trig(TrigTables& t) {
+  Big v, pi;
+  for (int i = 0; i < TrigTables::kSize; ++i) {
+    mpfr_set_si(v.get(), i, MPFR_RNDN);
+    mpfr_div_ui(v.get(), v.get(), TrigTables::kSteps, MPFR_RNDN);
+    Big s, c;
+    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+    t.sin_at[i] = to_dd(s.get());
+    t.cos_at[i] = to_dd(c.get());
+  }
+  mpfr_const_pi(pi.get(), MPFR_RNDN);
+  mpfr_ui_div(v.get(), 2, pi.get(), MPFR_RNDN);
+  t.two_over_pi = mpfr_get_d(v.get(), MPFR_RNDN);
+  mpfr_div_2ui(v.get(), pi.get(), 1, MPFR_RNDN);
+  t.half_pi = to_dd(v.get());
+  const mpfr_prec_t sizes[3] = {33, 33, 53};
+  double parts[3];
+  split_constant(v.get(), sizes, parts, 3);
+  t.half_pi1 = parts[0];
+  t.half_pi2 = parts[1];
+  t.half_pi3 = parts[2];
+
+  // The bits of 2/pi, 64 at a time.
+  mpfr_t bits;
+  mpfr_init2(bits, 64 * TrigTables::kWords + 64);
+  mpfr_const_pi(bits, MPFR_RNDN);
+  mpfr_ui_div(bits, 2, bits, MPFR_RNDZ);
+  for (int j = 0; j < TrigTables::kWords; ++j) {
+    mpfr_mul_2ui(bits, bits, 64, MPFR_RNDN);  // exact
+    Big word;
+    mpfr_trunc(word.get(), bits);
+    mpfr_sub(bits, bits, word.get(), MPFR_RNDN);  // exact
+    // The word is below 2^64: take it in two halves of 32 bits.
+    Big high;
+    mpfr_div_2ui(high.get(), word.get(), 32, MPFR_RNDN);
+    mpfr_trunc(high.get(), high.get());
+    const uint64_t h = mpfr_get_ui(high.get(), MPFR_RNDN);
+    mpfr_mul_2ui(high.get(), high.get(), 32, MPFR_RNDN);
+    mpfr_sub(word.get(), word.get(), high.get(), MPFR_RNDN);
+    const uint64_t l = mpfr_get_ui(word.get(), MPFR_RNDN);
+    t.two_over_pi_bits[j] = (h << 32) | l;
+  }
+  mpfr_clear(bits);
+}
+
+}  // namespace
+
+const Tables* build_tables() {
+  static Tables t;
+  fill_exp(t.exp);
+  fill_log(t.log);
+  fill_trig(t.trig);
+  mpfr_free_cache();
+  return &t;
+}
+
+}  // namespace detail
+}  // namespace crmath

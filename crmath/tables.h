@@ -1,0 +1,61 @@
+// Constants and tables of the fast paths. They are derived once, on first
+// use, with MPFR from their mathematical definitions, so no hand-typed digit
+// can be wrong.
+#ifndef CRMATH_TABLES_H
+#define CRMATH_TABLES_H
+
+#include <cstdint>
+
+namespace crmath {
+namespace detail {
+
+struct DoubleDouble {
+  double hi, lo;
+};
+
+struct ExpTables {
+  static constexpr int kBits = 7;  // 2^(j/128), j = 0..127
+  static constexpr int kSize = 1 << kBits;
+  DoubleDouble pow2[kSize];
+  double pow2_hi_high[kSize], pow2_hi_low[kSize];  // Veltkamp halves of pow2[j].hi
+  double inv_step;                  // 128 / ln 2
+  double step1, step2, step3;       // ln 2 / 128 = step1 + step2 + step3; step1, step2 of 35 bits
+};
+
+struct LogTables {
+  static constexpr int kBits = 8;  // indexed by the top 8 fraction bits
+  static constexpr int kSize = 1 << kBits;
+  double inv[kSize];               // ~1/m, 10 significant bits, so m * inv splits exactly
+  DoubleDouble minus_log_inv[kSize];
+  double ln2_hi, ln2_lo;           // ln2_hi of 42 bits: e * ln2_hi is exact
+};
+
+struct TrigTables {
+  static constexpr int kSteps = 128;  // sin and cos of i / 128, up to pi/4
+  static constexpr int kSize = 102;
+  DoubleDouble sin_at[kSize], cos_at[kSize];
+  double two_over_pi;
+  double half_pi1, half_pi2, half_pi3;  // pi/2 in three parts, the first two of 33 bits
+  DoubleDouble half_pi;
+  static constexpr int kWords = 24;
+  uint64_t two_over_pi_bits[kWords];  // word j holds the bits of weight 2^-(64j+1) .. 2^-(64j+64)
+};
+
+struct Tables {
+  ExpTables exp;
+  LogTables log;
+  TrigTables trig;
+};
+
+const Tables* build_tables();
+
+// Inline, so that after the first call it costs one predicted branch.
+inline const Tables& tables() {
+  static const Tables* const t = build_tables();
+  return *t;
+}
+
+}  // namespace detail
+}  // namespace crmath
+
+#endif

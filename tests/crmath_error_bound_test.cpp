@@ -1,0 +1,171 @@
+// The error bounds that the rounding tests rely on, measured: each fast
+// evaluation is compared with MPFR at 256 bits (1400 for the reduction of
+// huge arguments), and its actual error must stay below the bound it
+// claims. A bound that is too small would let a wrong result through for
+// arguments too rare for the random tests to meet.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "crmath_oracle.h"
+#include "exp_core.h"
+#include "log_core.h"
+#include "trig_kernel.h"
+#include "trig_reduction.h"
+
+#ifndef CRMATH_TEST_SCALE
+#define CRMATH_TEST_SCALE 1.0
+#endif
+
+namespace {
+
+const long kCount = static_cast<long>(300000 * CRMATH_TEST_SCALE) + 1000;
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : s_(seed) {}
+  double unit() {
+    s_ = s_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(s_ >> 11) * 0x1p-53;
+  }
+  double uniform(double a, double b) { return a + (b - a) * unit(); }
+
+ private:
+  uint64_t s_;
+};
+
+// A scratch number of the given precision.
+class Big {
+ public:
+  explicit Big(mpfr_prec_t p = 256) { mpfr_init2(v_, p); }
+  ~Big() { mpfr_clear(v_); }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  mpfr_ptr operator*() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+// |hi + lo - exact| / bound
+double error_ratio(double hi, double lo, mpfr_ptr exact, double bound) {
+  Big approx;
+  mpfr_set_d(*approx, hi, MPFR_RNDN);
+  mpfr_add_d(*approx, *approx, lo, MPFR_RNDN);
+  mpfr_sub(*approx, *approx, exact, MPFR_RNDN);
+  return std::fabs(mpfr_get_d(*approx, MPFR_RNDN)) / bound;
+}
+
+// A random low part for a double-double whose high part is h.
+double low_part(Random& rng, double h, double fraction_of_ulp) {
+  const double ulp = std::nextafter(std::fabs(h), INFINITY) - std::fabs(h);
+  return rng.uniform(-fraction_of_ulp, fraction_of_ulp) * ulp;
+}
+
+TEST(CrmathErrorBound, ExpCore) {
+  Random rng(1);
+  Big z, exact;
+  double worst = 0;
+  for (long i = 0; i < kCount; ++i) {
+    const double zh = i % 2 ? rng.uniform(-745.0, 709.7) : rng.uniform(-1.0, 1.0);
+    const double zl = i % 3 == 0 ? low_part(rng, zh, 0.5) : 0.0;  // as pow passes it
+    int scale;
+    double hi, lo;
+    crmath::detail::exp_core(zh, zl, scale, hi, lo);
+    mpfr_set_d(*z, zh, MPFR_RNDN);
+    mpfr_add_d(*z, *z, zl, MPFR_RNDN);
+    mpfr_exp(*exact, *z, MPFR_RNDN);
+    mpfr_div_2si(*exact, *exact, scale, MPFR_RNDN);
+    worst = std::fmax(worst, error_ratio(hi, lo, *exact, std::fabs(hi) * crmath::detail::kExpCoreError));
+  }
+  std::printf("worst error / bound: %.3g\n", worst);
+  EXPECT_LT(worst, 1.0);
+}
+
+TEST(CrmathErrorBound, LogCore) {
+  Random rng(2);
+  Big x, exact;
+  double worst = 0;
+  for (long i = 0; i < kCount; ++i) {
+    double v;
+    switch (i % 3) {
+      case 0: v = std::ldexp(rng.uniform(1.0, 2.0), static_cast<int>(rng.uniform(-1074, 1024))); break;
+      case 1: v = 1.0 + rng.uniform(-0x1p-7, 0x1p-7); break;
+      default: v = rng.uniform(0.0, 10.0); break;
+    }
+    if (!(v > 0) || std::isinf(v) || v == 1.0) continue;
+    double hi, lo;
+    const double bound = crmath::detail::log_core(v, hi, lo);
+    mpfr_set_d(*x, v, MPFR_RNDN);
+    mpfr_log(*exact, *x, MPFR_RNDN);
+    worst = std::fmax(worst, error_ratio(hi, lo, *exact, bound));
+  }
+  std::printf("worst error / bound: %.3g\n", worst);
+  EXPECT_LT(worst, 1.0);
+}
+
+TEST(CrmathErrorBound, SineAndCosineKernels) {
+  Random rng(3);
+  Big r, exact;
+  double worst_sin = 0, worst_cos = 0;
+  for (long i = 0; i < kCount; ++i) {
+    const double rh = i % 2 ? rng.uniform(0.0, 0.7853981634) : rng.uniform(0.0, 0x1p-6);
+    const double rl = low_part(rng, rh, 0.5);
+    mpfr_set_d(*r, rh, MPFR_RNDN);
+    mpfr_add_d(*r, *r, rl, MPFR_RNDN);
+    const crmath::detail::Approx s = crmath::detail::sin_kernel(rh, rl);
+    mpfr_sin(*exact, *r, MPFR_RNDN);
+    if (rh != 0) worst_sin = std::fmax(worst_sin, error_ratio(s.hi, s.lo, *exact, std::fabs(s.hi) * crmath::detail::kKernelError));
+    const crmath::detail::Approx c = crmath::detail::cos_kernel(rh, rl);
+    mpfr_cos(*exact, *r, MPFR_RNDN);
+    worst_cos = std::fmax(worst_cos, error_ratio(c.hi, c.lo, *exact, std::fabs(c.hi) * crmath::detail::kKernelError));
+  }
+  std::printf("worst error / bound: sin %.3g, cos %.3g\n", worst_sin, worst_cos);
+  EXPECT_LT(worst_sin, 1.0);
+  EXPECT_LT(worst_cos, 1.0);
+}
+
+// x - k pi/2 with k = x 2/pi rounded, and k mod 4, exactly.
+TEST(CrmathErrorBound, ArgumentReduction) {
+  Random rng(4);
+  Big x(1400), k(1400), half_pi(1400), exact(1400);
+  mpfr_const_pi(*half_pi, MPFR_RNDN);
+  mpfr_div_2ui(*half_pi, *half_pi, 1, MPFR_RNDN);
+  double worst = 0;
+  long wrong_quadrant = 0;
+  // 6381956970095103 * 2^797: the double nearest a multiple of pi/2.
+  const double hardest = std::ldexp(6381956970095103.0, 797);
+  for (long i = 0; i < kCount; ++i) {
+    double v;
+    switch (i % 4) {
+      case 0: v = rng.uniform(-1e5, 1e5); break;
+      case 1: v = std::ldexp(rng.uniform(1.0, 2.0), static_cast<int>(rng.uniform(17, 22))); break;
+      case 2: v = std::ldexp(rng.uniform(-2.0, 2.0), static_cast<int>(rng.uniform(19, 1024))); break;
+      default: v = i == 3 ? hardest : rng.uniform(-7.0, 7.0); break;
+    }
+    if (std::isinf(v) || std::fabs(v) < 0.785) continue;
+    const crmath::detail::Reduced red = crmath::detail::reduce_quarter_turns(v);
+    mpfr_set_d(*x, v, MPFR_RNDN);
+    mpfr_div(*k, *x, *half_pi, MPFR_RNDN);
+    mpfr_rint(*k, *k, MPFR_RNDN);
+    mpfr_mul(*exact, *k, *half_pi, MPFR_RNDN);
+    mpfr_sub(*exact, *x, *exact, MPFR_RNDN);
+    mpfr_fmod_ui(*k, *k, 4, MPFR_RNDN);
+    const long q = (mpfr_get_si(*k, MPFR_RNDN) + 4) % 4;
+    if (q != red.quadrant) ++wrong_quadrant;
+    Big approx(1400);
+    mpfr_set_d(*approx, red.hi, MPFR_RNDN);
+    mpfr_add_d(*approx, *approx, red.lo, MPFR_RNDN);
+    mpfr_sub(*approx, *approx, *exact, MPFR_RNDN);
+    const double err = std::fabs(mpfr_get_d(*approx, MPFR_RNDN));
+    worst = std::fmax(worst, red.error > 0 ? err / red.error : (err == 0 ? 0 : 2));
+  }
+  EXPECT_EQ(wrong_quadrant, 0);
+  std::printf("worst error / bound: %.3g\n", worst);
+  EXPECT_LT(worst, 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// crmath against MPFR on many random arguments per function, drawn from
+// several ranges: the whole domain, random bit patterns, and the ranges the
+// programs use. Every result must be the correctly rounded double.
+// CRMATH_TEST_SCALE scales the counts (1 in the Release build: at least
+// 10^7 arguments per function; less under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "crmath.h"
+#include "crmath_oracle.h"
+
+#ifndef CRMATH_TEST_SCALE
+#define CRMATH_TEST_SCALE 1.0
+#endif
+
+namespace {
+
+// splitmix64: a fixed sequence per range, so a failure can be replayed.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : s_(seed) {}
+  uint64_t next() {
+    uint64_t z = (s_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
+  double uniform(double a, double b) { return a + (b - a) * unit(); }
+  // A double with a random fraction and sign and a binary exponent in [lo, hi].
+  double with_exponent(int lo, int hi, bool any_sign) {
+    const uint64_t r = next();
+    const int e = lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
+    double x = oracle::from_bits((r & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    x = std::ldexp(x, e);
+    return (any_sign && (r >> 63)) ? -x : x;
+  }
+  // Any positive double, subnormals included, by its bits.
+  double positive_bits() {
+    for (;;) {
+      const double x = oracle::from_bits(next() >> 1);
+      if (x == x && x < 1.0 / 0.0 && x > 0) return x;
+    }
+  }
+
+ private:
+  uint64_t s_;
+};
+
+struct Range {
+  const char* function;
+  const char* name;
+  long count;  // at full scale
+  double (*draw_x)(Random&);
+  double (*draw_y)(Random&);  // pow only
+};
+
+// Names the range in test listings.
+void PrintTo(const Range& r, std::ostream* os) { *os << r.function << " on " << r.name; }
+
+constexpr double kPi = 3.14159265358979323846;
+
+const Range kRanges[] = {
+    // exp: 1.1e7
+    {"exp", "whole", 3000000, [](Random& r) { return r.uniform(-746.0, 710.0); }, nullptr},
+    {"exp", "unit", 2000000, [](Random& r) { return r.uniform(-1.0, 1.0); }, nullptr},
+    {"exp", "programs", 2000000, [](Random& r) { return r.uniform(-5.0, 5.0); }, nullptr},
+    {"exp", "bits", 3000000, [](Random& r) { return r.with_exponent(-60, 9, true); }, nullptr},
+    {"exp", "subnormal", 1000000, [](Random& r) { return r.uniform(-746.0, -707.0); }, nullptr},
+    // log: 1.1e7
+    {"log", "bits", 3000000, [](Random& r) { return r.positive_bits(); }, nullptr},
+    {"log", "unit", 2000000, [](Random& r) { return r.unit(); }, nullptr},
+    {"log", "near_one", 2000000, [](Random& r) { return 1.0 + r.uniform(-0x1p-7, 0x1p-7); }, nullptr},
+    {"log", "nearer_one", 1000000, [](Random& r) { return 1.0 + r.uniform(-0x1p-30, 0x1p-30); }, nullptr},
+    {"log", "programs", 3000000, [](Random& r) { return r.with_exponent(-40, 40, false); }, nullptr},
+    // sin and cos: 1.1e7 each
+    {"sin", "programs", 3000000, [](Random& r) { return r.uniform(-kPi, 2 * kPi); }, nullptr},
+    {"sin", "unit", 1000000, [](Random& r) { return r.uniform(-1.0, 1.0); }, nullptr},
+    {"sin", "medium", 2000000, [](Random& r) { return r.uniform(-1e5, 1e5); }, nullptr},
+    {"sin", "reduction_limit", 1000000, [](Random& r) { return r.with_exponent(17, 20, true); }, nullptr},
+    {"sin", "bits", 4000000, [](Random& r) { return r.with_exponent(-30, 1023, true); }, nullptr},
+    {"cos", "programs", 3000000, [](Random& r) { return r.uniform(-kPi, 2 * kPi); }, nullptr},
+    {"cos", "unit", 1000000, [](Random& r) { return r.uniform(-1.0, 1.0); }, nullptr},
+    {"cos", "medium", 2000000, [](Random& r) { return r.uniform(-1e5, 1e5); }, nullptr},
+    {"cos", "reduction_limit", 1000000, [](Random& r) { return r.with_exponent(17, 20, true); }, nullptr},
+    {"cos", "bits", 4000000, [](Random& r) { return r.with_exponent(-30, 1023, true); }, nullptr},
+    // pow: 1.1e7
+    {"pow", "moderate", 3000000, [](Random& r) { return r.uniform(0.0, 10.0); },
+     [](Random& r) { return r.uniform(-10.0, 10.0); }},
+    {"pow", "decay", 2000000, [](Random& r) { return r.unit(); },
+     [](Random& r) { return r.uniform(0.0, 1000.0); }},
+    {"pow", "scales", 2000000, [](Random& r) { return r.with_exponent(-40, 40, false); },
+     [](Random& r) { return r.uniform(-2.0, 2.0); }},
+    {"pow", "near_one", 1000000, [](Random& r) { return 1.0 + r.uniform(-0x1p-10, 0x1p-10); },
+     [](Random& r) { return r.uniform(-2e5, 2e5); }},
+    {"pow", "negative_base", 1000000, [](Random& r) { return r.uniform(-10.0, 0.0); },
+     [](Random& r) { return static_cast<double>(static_cast<int>(r.next() % 101) - 50); }},
+    {"pow", "bits", 2000000, [](Random& r) { return r.positive_bits(); },
+     [](Random& r) { return r.uniform(-1.0, 1.0); }},
+};
+
+double evaluate(const std::string& f, double x, double y) {
+  if (f == "exp") return crmath::exp(x);
+  if (f == "log") return crmath::log(x);
+  if (f == "sin") return crmath::sin(x);
+  if (f == "cos") return crmath::cos(x);
+  return crmath::pow(x, y);
+}
+
+double reference(const std::string& f, double x, double y) {
+  if (f == "exp") return oracle::unary(mpfr_exp, x);
+  if (f == "log") return oracle::unary(mpfr_log, x);
+  if (f == "sin") return oracle::unary(mpfr_sin, x);
+  if (f == "cos") return oracle::unary(mpfr_cos, x);
+  return oracle::pow(x, y);
+}
+
+uint64_t seed_of(const Range& r) {
+  uint64_t h = 1469598103934665603ULL;  // FNV-1a of the names
+  for (const char* p = r.function; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+  for (const char* p = r.name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+  return h;
+}
+
+class CrmathRandom : public ::testing::TestWithParam<Range> {};
+
+TEST_P(CrmathRandom, MatchesMpfr) {
+  const Range& range = GetParam();
+  const std::string f = range.function;
+  oracle::DoubleRange mpfr_range;
+  Random rng(seed_of(range));
+  const long n = static_cast<long>(range.count * CRMATH_TEST_SCALE);
+  long mismatches = 0;
+  for (long i = 0; i < n; ++i) {
+    const double x = range.draw_x(rng);
+    const double y = range.draw_y ? range.draw_y(rng) : 0.0;
+    const double got = evaluate(f, x, y), want = reference(f, x, y);
+    if (!oracle::same(got, want)) {
+      if (++mismatches <= 5)
+        ADD_FAILURE() << f << "(" << std::hexfloat << x << (range.draw_y ? ", " : "")
+                      << (range.draw_y ? std::to_string(y) : std::string()) << ") = " << got
+                      << ", correctly rounded " << want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << n << " arguments";
+}
+
+std::string range_name(const ::testing::TestParamInfo<Range>& info) {
+  return std::string(info.param.function) + "_" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, CrmathRandom, ::testing::ValuesIn(kRanges), range_name);
+
+}  // namespace
