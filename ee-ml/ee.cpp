@@ -56,21 +56,27 @@ float OperadoresRecombinacion(int omega, int delta, int pos) {
   return static_cast<float>(salida);
 }
 
-// Distinct parents by rejection, in the order they were drawn.
-static void EligePadres(int delta) {
+// Distinct parents by rejection, in the order they were drawn. A run of
+// redraws as long as the generator's cycle has seen every state it can
+// reach, so the choice can never finish: the run is stopped then.
+static void EligePadres(const SegmentoCromosoma &s) {
+  const int delta = s.delta;
   if (delta == Mu) {
     for (int i = 0; i < delta; i++) indices_recombinacion[i] = i;
     return;
   }
   for (int i = 0; i < delta; i++) {
-    do {
+    uint32_t redibujados = 0;
+    indices_recombinacion[i] = IndiceAleatorio(Mu);
+    while (Pertenece(indices_recombinacion, indices_recombinacion[i], i)) {
+      if (++redibujados >= 1024u && redibujados >= LongitudCiclo(Seed)) ParadaPorCiclo(s);
       indices_recombinacion[i] = IndiceAleatorio(Mu);
-    } while (Pertenece(indices_recombinacion, indices_recombinacion[i], i));
+    }
   }
 }
 
 static void RecombinaSegmento(TipoGen *hijo, const SegmentoCromosoma &s) {
-  EligePadres(s.delta);
+  EligePadres(s);
   if (s.omega == 0) {
     const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(s.delta)]].Gene;
     for (int j = s.inicio; j < s.fin; j++) hijo[j] = padre[j];

@@ -63,6 +63,12 @@ long long CapacidadIndices();
 void ReservaMemoria();
 void LiberaMemoria();
 
+// ciclo.cpp: the generator's cycle for a seed and what a run needs of it.
+uint32_t LongitudCiclo(uint32_t estado);
+int IndicesDistintosEnCiclo(uint32_t estado, uint32_t longitud, int k);
+double NumerosMinimosDeLaEjecucion();
+[[noreturn]] void ParadaPorCiclo(const SegmentoCromosoma &s);
+
 // opciones.cpp
 void LeeOpciones(int argc, char *argv[]);
 

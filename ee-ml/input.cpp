@@ -113,11 +113,43 @@ static int RechazaRecombinacion(char *mensaje, size_t tam) {
   return 0;
 }
 
+// Cycles up to this length are examined at start-up; the choice of parents
+// stops a run with a longer one that cannot go on.
+static const uint32_t CICLO_MAXIMO_EXAMINADO = 1u << 20;
+
+// A seed whose cycle offers fewer distinct parents than a segment must
+// choose would never finish the first choice.
+static int RechazaCicloCorto(char *mensaje, size_t tam) {
+  const uint32_t ciclo = LongitudCiclo(Seed);
+  if (ciclo > CICLO_MAXIMO_EXAMINADO) return 0;
+  SegmentoCromosoma segmentos[3];
+  SegmentosCromosoma(segmentos);
+  int distintos = -1;
+  for (const SegmentoCromosoma &s : segmentos) {
+    // only 1 < Delta < Mu redraws
+    if (s.inicio == s.fin || s.delta <= 1 || s.delta >= Mu) continue;
+    if (distintos < 0) distintos = IndicesDistintosEnCiclo(Seed, ciclo, Mu);
+    if (distintos >= s.delta) continue;
+    snprintf(mensaje, tam,
+             "Parametro fuera de rango: Semilla = %f (con esta semilla el generador repite un "
+             "ciclo de %u numeros que solo elige %d padres distintos entre Mu = %d, menos que "
+             "%s = %d)",
+             static_cast<double>(semilla), ciclo, distintos, Mu, s.nombre_delta, s.delta);
+    return 1;
+  }
+  return 0;
+}
+
 // Checks the parameters just read against the ranges the run relies on.
 // Returns 0 when they are usable; otherwise 1, with the refusal in mensaje.
 // All arithmetic is 64-bit, so no check can overflow.
 int ParametrosFueraDeRango(char *mensaje, size_t tam) {
   if (RechazaTamanos(mensaje, tam) || RechazaRecombinacion(mensaje, tam)) return 1;
+  if (!std::isfinite(semilla)) {
+    snprintf(mensaje, tam, "Parametro fuera de rango: Semilla = %f (debe ser un numero finito)",
+             static_cast<double>(semilla));
+    return 1;
+  }
   // A state that is a multiple of 2^31 stays 0 forever: every uniform is 0
   // and every normal deviate takes log(0).
   if ((Seed & 0x7fffffffu) == 0) {
@@ -127,7 +159,7 @@ int ParametrosFueraDeRango(char *mensaje, size_t tam) {
              static_cast<double>(semilla));
     return 1;
   }
-  return 0;
+  return RechazaCicloCorto(mensaje, tam);
 }
 
 // The whole file: the scan and the diagnosis read the same bytes, and a
@@ -173,6 +205,18 @@ static void RechazaSiHaceFalta(const std::string &texto, int convertidos, bool e
   TerminaArranque();
 }
 
+// A cycle shorter than the draws the run will make repeats its random
+// numbers; the run goes on, on stdout as always, with a warning on stderr.
+static void AvisaSiCicloCorto() {
+  const uint32_t ciclo = LongitudCiclo(Seed);
+  const double necesarios = NumerosMinimosDeLaEjecucion();
+  if (ciclo >= necesarios) return;
+  fprintf(stderr,
+          "Aviso: con Semilla = %f el generador repite un ciclo de %u numeros y esta "
+          "ejecucion usara al menos %.0f: repetira los mismos numeros aleatorios\n",
+          static_cast<double>(semilla), ciclo, necesarios);
+}
+
 void Input(int argc, char *argv[]) {
   (void)argc;
   (void)argv;
@@ -192,6 +236,7 @@ void Input(int argc, char *argv[]) {
 
   Eco();
   RechazaSiHaceFalta(texto, convertidos, error_lectura);
+  AvisaSiCicloCorto();
 
   MAX = 5.12f;
   MIN = -5.12f;

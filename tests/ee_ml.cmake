@@ -15,14 +15,17 @@ add_executable(ee_ml_tests
   ee_ml_selection_test.cpp
   ee_ml_program_test.cpp
   ee_ml_options_test.cpp
-  ee_ml_reading_test.cpp)
+  ee_ml_reading_test.cpp
+  ee_ml_seeds_test.cpp)
 target_include_directories(ee_ml_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ee_ml_tests PRIVATE EE_ML_BIN="$<TARGET_FILE:ee_ml>"
                                               EE_ML_CASES="${EE_ML_CASES}")
 target_link_libraries(ee_ml_tests PRIVATE ee_ml_core GTest::gtest GTest::gtest_main)
 target_link_options(ee_ml_tests PRIVATE "LINKER:--wrap=calloc")
 add_dependencies(ee_ml_tests ee_ml)
-gtest_discover_tests(ee_ml_tests TEST_PREFIX "ee_ml." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
+# A time limit on each: a choice of parents that never finishes must fail, not hang.
+gtest_discover_tests(ee_ml_tests TEST_PREFIX "ee_ml." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120)
 
 # Every shipped case: run in a scratch copy, stdout and status compared.
 file(GLOB _ee_ml_cases LIST_DIRECTORIES true ${EE_ML_CASES}/*)

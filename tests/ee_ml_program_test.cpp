@@ -2,6 +2,7 @@
 // and each refusal of a configuration outside the supported ranges.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,7 @@ TEST_P(RechazoTabla, EchoThenOneMessageThenAbort) {
   const ee_test::Resultado r = Ejecuta(EE_ML_BIN, Entrada(c.valores));
   std::vector<long long> eco;
   for (int i = 0; i < 12; i++) eco.push_back(std::stoll(c.valores[i]));
-  const double semilla = static_cast<double>(std::stof(c.valores[12]));
+  const double semilla = static_cast<double>(std::strtof(c.valores[12].c_str(), nullptr));
   EXPECT_TRUE(r.abortado);
   EXPECT_EQ(r.salida, Eco(eco, semilla) + c.mensaje + "\n");
 }
@@ -209,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(P) +
                     "Semilla = 0.750000 (su parte entera no debe ser multiplo de 2147483648, 0 "
                     "incluido)"},
+        Rechazo{"seed_nan", Con({{12, "nan"}}),
+                std::string(P) + "Semilla = nan (debe ser un numero finito)"},
+        Rechazo{"seed_infinite", Con({{12, "-1e39"}}),
+                std::string(P) + "Semilla = -inf (debe ser un numero finito)"},
         Rechazo{"seed_beyond_64bit", Con({{12, "1e19"}}),
                 std::string(P) +
                     "Semilla = 9999999980506447872.000000 (su parte entera no debe ser multiplo "

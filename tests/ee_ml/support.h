@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -170,13 +171,30 @@ struct Resultado {
   std::string error;      // what went to stderr
   bool abortado = false;  // ended by SIGABRT
   int estado = -1;        // exit status when it exited normally
+  bool colgado = false;   // still running at the time limit, so killed
 };
 
+// Waits for the child; past `limite` seconds (0: no limit) it is killed.
+inline int EsperaHijo(pid_t pid, int limite, bool *colgado) {
+  int st = 0;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(limite);
+  while (limite > 0 && waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > fin) {
+      kill(pid, SIGKILL);
+      *colgado = true;
+      break;
+    }
+    usleep(10000);
+  }
+  if (limite == 0 || *colgado) waitpid(pid, &st, 0);
+  return st;
+}
+
 // Runs the program with `argumentos` in a fresh directory holding the
-// given files (name, contents).
+// given files (name, contents), killing it after `limite` seconds if set.
 inline Resultado EjecutaEn(const std::string &programa,
                            const std::vector<std::pair<std::string, std::string>> &ficheros,
-                           const std::vector<std::string> &argumentos) {
+                           const std::vector<std::string> &argumentos, int limite = 0) {
   Resultado r;
   const std::string dir = DirTemporal();
   if (dir.empty()) return r;
@@ -196,8 +214,7 @@ inline Resultado EjecutaEn(const std::string &programa,
     execv(programa.c_str(), argv.data());
     _exit(127);
   }
-  int st = 0;
-  waitpid(pid, &st, 0);
+  const int st = EsperaHijo(pid, limite, &r.colgado);
   r.abortado = WIFSIGNALED(st) && WTERMSIG(st) == SIGABRT;
   r.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.salida = Lee(salida);
