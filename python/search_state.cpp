@@ -4,6 +4,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <sstream>
 #include <string>
 
 namespace py = pybind11;
@@ -27,6 +28,18 @@ py::object matrixOf(const NEWMAT::Matrix& m) {
 }
 
 py::object vectorOf(const NEWMAT::GeneralMatrix& v) { return toArray(v.Store(), v.Storage()); }
+
+// Pickling goes through the library's own exact text form of the record.
+py::str savedText(const SearchState& s) {
+  std::ostringstream out;
+  s.record().save(out);
+  return out.str();
+}
+
+SearchState loadedState(const py::str& text) {
+  std::istringstream in(text.cast<std::string>());
+  return SearchState(std::unique_ptr<LocalSearchParamsCMAES>(LocalSearchParamsCMAES::load(in)));
+}
 
 std::string describe(const SearchState& s) {
   return "<cmaes_ls.State dim=" + std::to_string(s.dim()) +
@@ -60,6 +73,7 @@ void bindSearchState(py::module_& m) {
       .def(
           "reset", [](SearchState& s, py::handle sigma) { s.record().reset(toStepSize(sigma)); },
           py::arg("sigma"), "Back to identity covariance and zero paths with step size sigma.")
+      .def(py::pickle(&savedText, &loadedState))
       .def("__repr__", &describe);
 }
 

@@ -13,7 +13,10 @@ set(_python_env
   "CMAES_LS_REFERENCE=$<TARGET_FILE:python_reference>"
   "CMAES_TEST_PROGRAM=$<TARGET_FILE:cmaes_test>"
   "CMAES_GOLDEN_RECORDS=${CMAKE_CURRENT_SOURCE_DIR}/data/cmaes_golden/records.txt"
-  "CMAES_LS_EXAMPLES=${PROJECT_SOURCE_DIR}/examples")
+  "CMAES_LS_EXAMPLES=${PROJECT_SOURCE_DIR}/examples"
+  "CMAES_LS_SOURCE=${PROJECT_SOURCE_DIR}"
+  "CMAES_LS_BUILD_TREE=${PROJECT_BINARY_DIR}"
+  "CMAKE_COMMAND=${CMAKE_COMMAND}")
 if(EVO_SANITIZE)
   # The interpreter is not instrumented: the sanitizer runtime has to be
   # loaded first, and the C++ runtime with it (its exceptions are
@@ -25,7 +28,7 @@ if(EVO_SANITIZE)
   list(APPEND _python_env "LD_PRELOAD=${_asan}:${_cxx_runtime}" "ASAN_OPTIONS=detect_leaks=0")
 endif()
 
-foreach(_file interface errors exact memetic_example)
+foreach(_file interface errors exact pickle memetic_example readme)
   add_test(NAME python.${_file}
     COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider
       ${CMAKE_CURRENT_SOURCE_DIR}/python/test_${_file}.py)

@@ -1,0 +1,146 @@
+"""Pickled states and saved random states resume a run bit for bit, also
+in a fresh interpreter; damaged ones are refused."""
+
+import copy
+import os
+import pickle
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import cmaes_ls
+
+from scenarios import Counted, call_text
+
+DIM = 5
+
+
+def problem(f):
+    return cmaes_ls.LocalSearch(f, DIM, lower=-2.0, upper=[2.0, 2.0, 1.0, 2.0, 2.0], max_evals=60)
+
+
+def members_bits(state):
+    return [state.sigma, state.maxsigma] + [
+        getattr(state, m).tobytes() for m in ("B", "BD", "C", "D", "pc", "ps")]
+
+
+def adapted_states(ls, f, calls=3):
+    """Three solutions with states adapted by a few searches each."""
+    points = [np.linspace(-1.0, 1.0, DIM) + k for k in (0.0, 0.5, -0.5)]
+    fitness = [f(p) for p in points]
+    states = [ls.new_state(s) for s in (0.3, 1.0, 0.6)]
+    for _ in range(calls):
+        for k in range(3):
+            points[k], fitness[k] = ls.apply(points[k], fitness[k], states[k])
+    return points, fitness, states
+
+
+def continue_run(ls, f, points, fitness, states, order=(0, 2, 1, 1, 0)):
+    text = ""
+    for call, k in enumerate(order, start=1):
+        before = f.calls
+        points[k], fitness[k] = ls.apply(points[k], fitness[k], states[k])
+        text += call_text(call, k, f.calls - before, fitness[k], points[k], states[k])
+    return text
+
+
+def test_pickle_and_deepcopy_keep_every_bit():
+    f = Counted("rosenbrock")
+    cmaes_ls.seed(21)
+    _, _, states = adapted_states(problem(f), f)
+    for s in states:
+        for twin in (pickle.loads(pickle.dumps(s)), copy.deepcopy(s)):
+            assert twin is not s and twin.dim == DIM
+            assert members_bits(twin) == members_bits(s)
+            assert pickle.dumps(twin) == pickle.dumps(s)
+
+
+def test_resume_from_pickles_equals_the_uninterrupted_run():
+    f = Counted("rosenbrock")
+    ls = problem(f)
+    cmaes_ls.seed(22)
+    points, fitness, states = adapted_states(ls, f)
+    saved = pickle.dumps((points, fitness, states, cmaes_ls.random_state()))
+
+    run_a = continue_run(ls, f, points, fitness, states)
+
+    points, fitness, states, random_state = pickle.loads(saved)
+    cmaes_ls.seed(99)  # whatever happened in between
+    cmaes_ls.set_random_state(random_state)
+    run_b = continue_run(ls, f, points, fitness, states)
+    assert run_b == run_a
+    assert run_a.count("calls 60\n") == 5
+
+
+RESUME = r"""
+import pickle, sys
+import cmaes_ls
+from scenarios import Counted
+from test_pickle import continue_run, problem
+points, fitness, states, random_state = pickle.load(open(sys.argv[1], "rb"))
+cmaes_ls.set_random_state(random_state)
+f = Counted("rosenbrock")
+sys.stdout.write(continue_run(problem(f), f, points, fitness, states))
+"""
+
+
+def test_resume_in_a_fresh_interpreter(tmp_path):
+    f = Counted("rosenbrock")
+    ls = problem(f)
+    cmaes_ls.seed(23)
+    points, fitness, states = adapted_states(ls, f, calls=2)
+    checkpoint = tmp_path / "run.pickle"
+    checkpoint.write_bytes(pickle.dumps((points, fitness, states, cmaes_ls.random_state())))
+    run_a = continue_run(ls, f, points, fitness, states)
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    env = dict(os.environ, PYTHONPATH=os.environ["PYTHONPATH"] + os.pathsep + here)
+    run_b = subprocess.run([sys.executable, "-c", RESUME, str(checkpoint)], capture_output=True,
+                           text=True, check=True, cwd=here, env=env).stdout
+    assert run_b == run_a
+
+
+def test_random_state_replays_a_search():
+    f = Counted("sphere")
+    ls = problem(f)
+    cmaes_ls.seed(5)
+    before = cmaes_ls.random_state()
+    assert before.startswith("cmaes-random 1\n")
+    first = ls.apply(np.zeros(DIM), 1.25, ls.new_state(0.5))
+    cmaes_ls.set_random_state(before)
+    again = ls.apply(np.zeros(DIM), 1.25, ls.new_state(0.5))
+    assert again[0].tobytes() == first[0].tobytes() and again[1] == first[1]
+
+
+def damaged(text, old, new):
+    assert old in text
+    return text.replace(old, new, 1)
+
+
+def test_damaged_state_is_refused():
+    f = Counted("sphere")
+    cmaes_ls.seed(6)
+    _, _, states = adapted_states(problem(f), f, calls=1)
+    good = pickle.dumps(states[0])
+    with pytest.raises(ValueError, match='cmaes record: line 3: expected entry "sigma", found "sigmb"'):
+        pickle.loads(good.replace(b"sigma ", b"sigmb ", 1))
+    with pytest.raises(ValueError, match="cmaes record: line 1"):
+        pickle.loads(good.replace(b"cmaes-record 1", b"cmaes-record 9", 1))
+    with pytest.raises(TypeError):
+        cmaes_ls.State.__new__(cmaes_ls.State).__setstate__(b"cmaes-record 1\n")
+
+
+def test_damaged_random_state_is_refused_and_changes_nothing():
+    f = Counted("sphere")
+    ls = problem(f)
+    cmaes_ls.seed(7)
+    good = cmaes_ls.random_state()
+    for bad in [damaged(good, "cmaes-random 1", "cmaes-random 2"), good[: len(good) // 2], ""]:
+        with pytest.raises(ValueError, match="random state: line "):
+            cmaes_ls.set_random_state(bad)
+        assert cmaes_ls.random_state() == good
+    with pytest.raises(TypeError, match="a random state is a str, got bytes"):
+        cmaes_ls.set_random_state(good.encode())
+    assert cmaes_ls.random_state() == good
