@@ -6,8 +6,9 @@
 #                                   systemd), wait until the node is idle
 #   scripts/slurm-local.sh stop     end exactly the daemons that start started
 #   scripts/slurm-local.sh status   say whether they are running
-# start exits 0 once the node is idle; 3 if a Slurm answers already that this
-# script did not start (it is then left alone); anything else is a failure.
+# start exits 0 once the node is idle; 3 if slurmctld or slurmd runs already,
+# not started by this script (it is then left alone); 4 if this machine has
+# a slurm.conf of its own (it is not replaced); anything else is a failure.
 set -eu
 
 PID_DIR=${SLURM_LOCAL_PID_DIR:-/run/slurm-local}
@@ -20,6 +21,12 @@ DAEMONS="slurmd slurmctld munged"
 
 say() { echo "slurm-local: $*"; }
 die() { echo "slurm-local: $*" >&2; exit 1; }
+
+# A start that fails half-way ends what it had started.
+undo_and_die() {
+  cmd_stop >&2
+  die "$@"
+}
 
 require_root() {
   [ "$(id -u)" -eq 0 ] || die "must run as root (it writes $CONF and starts system daemons)"
@@ -81,7 +88,8 @@ wait_for() { # SECONDS COMMAND...: true once COMMAND succeeds within SECONDS
 
 write_config() {
   if [ -e "$CONF" ] && ! grep -qF "$MARK" "$CONF"; then
-    die "$CONF exists and was not written by this script; not replacing it"
+    echo "slurm-local: $CONF exists and was not written by this script; not replacing it" >&2
+    exit 4
   fi
   host=$(hostname -s)
   cpus=$(nproc)
@@ -116,8 +124,8 @@ start_munge() {
   mkdir -p /run/munge
   chown munge:munge /run/munge
   # --force: munged run as root warns about the log file's owner and refuses without it.
-  munged --force --pid-file="$PID_DIR/munged.pid"
-  wait_for 10 munge_works || die "munged started but credentials do not verify (see /var/log/munge/munged.log)"
+  munged --force --pid-file="$PID_DIR/munged.pid" 2>>"$LOG_DIR/munged.warnings"
+  wait_for 10 munge_works || undo_and_die "munged started but credentials do not verify (see /var/log/munge/munged.log)"
 }
 
 start_daemon() { # NAME: start slurmctld or slurmd and wait for its pid file
@@ -126,7 +134,7 @@ start_daemon() { # NAME: start slurmctld or slurmd and wait for its pid file
     slurmctld) slurmctld -c -f "$CONF" -L "$LOG_DIR/slurmctld.log" ;; # -c: no jobs from earlier runs
     slurmd) slurmd -f "$CONF" -L "$LOG_DIR/slurmd.log" ;;
   esac
-  wait_for 10 daemon_up "$1" || die "$1 did not start (see $LOG_DIR/$1.log)"
+  wait_for 10 daemon_up "$1" || undo_and_die "$1 did not start (see $LOG_DIR/$1.log)"
 }
 
 node_idle() {
@@ -154,7 +162,7 @@ cmd_start() {
   start_daemon slurmd
   if ! wait_for 60 node_idle; then
     sinfo -N >&2 || true
-    die "node $(hostname -s) not idle after 60 s (see $LOG_DIR)"
+    undo_and_die "node $(hostname -s) not idle after 60 s (see $LOG_DIR)"
   fi
   say "node $(hostname -s) idle with $(nproc) CPUs; pids in $PID_DIR"
 }

@@ -12,7 +12,7 @@ add_test(NAME sweep.units
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/sweep_units_test.py)
 
 # One CTest entry per class, so that they run side by side.
-foreach(_class ParallelSweepTest RefusedConfigurationTest ResumeTest SlurmScriptTest UsageTest)
+foreach(_class ParallelSweepTest RefusedConfigurationTest ResumeTest HostsAndPathsTest SlurmScriptTest UsageTest)
   add_test(NAME sweep.runs.${_class}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/sweep_runs_test.py -v ${_class})
   list(APPEND _sweep_tests sweep.runs.${_class})

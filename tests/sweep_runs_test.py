@@ -182,6 +182,8 @@ class ResumeTest(unittest.TestCase):
         again = sweep("run", os.path.join(work, "base.dat"), *GRID, "--out", out)
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertIn("6 runs, 4 finished before, 2 to run\n", again.stdout)
+        joblog = read(os.path.join(out, "joblog.txt")).splitlines()
+        self.assertEqual((joblog[0].split("\t")[0], len(joblog)), ("Seq", 1 + 6 + 2))
         self.assertEqual(read(os.path.join(out, "pending.txt")),
                          "runs/Landa-40/seed-2\nruns/Landa-70/seed-3\n")
         for key, path in outputs.items():
@@ -195,6 +197,18 @@ class ResumeTest(unittest.TestCase):
         idle = sweep("run", os.path.join(work, "base.dat"), *GRID, "--out", out)
         self.assertIn("6 runs, 6 finished before, 0 to run\n", idle.stdout)
         self.assertEqual(read(os.path.join(out, "pending.txt")), "")
+
+
+class HostsAndPathsTest(unittest.TestCase):
+    def test_sshlogin_reaches_parallel_and_paths_may_hold_spaces(self):
+        work = support.work_dir("hosts and paths")
+        out = os.path.join(work, "a sweep")
+        done = sweep("run", support.write_base(work), *GRID, "--out", out, "--sshlogin", "2/:")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read(os.path.join(out, "final.csv")), FINAL_CSV)
+        log = [line.split("\t") for line in read(os.path.join(out, "joblog.txt")).splitlines()]
+        self.assertEqual(log[0][:2], ["Seq", "Host"])
+        self.assertEqual(sorted((row[1], row[6]) for row in log[1:]), [(":", "0")] * 6)
 
 
 class SlurmScriptTest(unittest.TestCase):

@@ -69,6 +69,9 @@ def main():
     with open(LOCK, "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         started = subprocess.run([SLURM_LOCAL, "start"]).returncode
+        if started == 4:
+            print("SKIPPED: this machine has its own /etc/slurm/slurm.conf; not replacing it")
+            return SKIPPED
         if started not in (0, 3):
             print("FAILED: scripts/slurm-local.sh start ended with status %d" % started)
             return 1

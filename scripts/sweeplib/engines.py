@@ -17,7 +17,11 @@ class EngineError(RuntimeError):
 
 
 def parallel_command(directory, jobs, sshlogin, progress_bar):
-    command = ["parallel", "--joblog", "+" + os.path.join(directory, JOBLOG)]
+    # --quote: the paths are arguments, not shell text (they may hold spaces).
+    # A resumed sweep adds to the log ("+"); a new one starts it with its header.
+    joblog = os.path.join(directory, JOBLOG)
+    command = ["parallel", "--quote", "--joblog",
+               ("+" if os.path.exists(joblog) else "") + joblog]
     if progress_bar:
         command.append("--bar")
     if jobs:
