@@ -186,23 +186,20 @@ static void Eco() {
          Omega_alfa, Delta_x, Delta_sigma, Delta_alfa, static_cast<double>(semilla));
 }
 
-// Refuses the configuration just read, if it must be: first where the
-// reading stopped (when it stopped early), then the first value out of
-// range. Each message is one line.
-static void RechazaSiHaceFalta(const std::string &texto, int convertidos, bool error_lectura) {
+std::string RechazoDeEntrada(const std::string &texto, int convertidos, bool error_lectura) {
   ValorEscrito escritos[12] = {};
   LecturaDetenida detenida;
   const bool sigue = SigueLectura(texto.data(), texto.size(), convertidos, escritos, &detenida);
   std::string rechazo = DesbordamientoEntero(texto.data(), convertidos, escritos);
   char mensaje[512];
   if (rechazo.empty() && ParametrosFueraDeRango(mensaje, sizeof mensaje)) rechazo = mensaje;
-  if (rechazo.empty()) return;
+  if (rechazo.empty()) return rechazo;
+  rechazo += "\n";
   if (convertidos < 13 && sigue) {
     if (error_lectura) detenida.pista = "no se pudo leer el fichero entero (error de lectura)";
-    printf("%s\n", MensajeLecturaDetenida(detenida).c_str());
+    rechazo = MensajeLecturaDetenida(detenida) + "\n" + rechazo;
   }
-  printf("%s\n", rechazo.c_str());
-  TerminaArranque();
+  return rechazo;
 }
 
 // A cycle shorter than the draws the run will make repeats its random
@@ -235,7 +232,11 @@ void Input(int argc, char *argv[]) {
   Seed = SemillaAEstado(semilla);
 
   Eco();
-  RechazaSiHaceFalta(texto, convertidos, error_lectura);
+  const std::string rechazo = RechazoDeEntrada(texto, convertidos, error_lectura);
+  if (!rechazo.empty()) {
+    fputs(rechazo.c_str(), stdout);
+    TerminaArranque();
+  }
   AvisaSiCicloCorto();
 
   MAX = 5.12f;

@@ -37,11 +37,11 @@ static std::string Pieza(int k) {
   return std::string(k > 0 ? " " : "") + CAMPOS_ENTRADA[k].etiqueta + " =";
 }
 
-static const std::string &Plantilla() {
+const char *PlantillaEntrada() {
   static std::string plantilla;
   if (plantilla.empty())
     for (int k = 0; k < NUM_CAMPOS; k++) plantilla += Pieza(k) + (k < 12 ? " %d" : " %f");
-  return plantilla;
+  return plantilla.c_str();
 }
 
 int EscaneaEntrada(const char *texto, size_t n) {
@@ -51,7 +51,7 @@ int EscaneaEntrada(const char *texto, size_t n) {
   // The number of converted fields is deliberately not acted on: the
   // fields after a mismatch keep their initial values.
   const int convertidos =
-      fscanf(f, Plantilla().c_str(), &n_x, &n_gen_ee, &Mu, &Landa, &n_sigma, &n_alfa, &Omega_x,
+      fscanf(f, PlantillaEntrada(), &n_x, &n_gen_ee, &Mu, &Landa, &n_sigma, &n_alfa, &Omega_x,
              &Omega_sigma, &Omega_alfa, &Delta_x, &Delta_sigma, &Delta_alfa, &semilla);
   fclose(f);
   return convertidos < 0 ? 0 : convertidos;

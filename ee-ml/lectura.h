@@ -52,4 +52,13 @@ std::string MensajeLecturaDetenida(const LecturaDetenida &d);
 std::string DesbordamientoEntero(const char *texto, int convertidos,
                                  const ValorEscrito escritos[12]);
 
+// The template of the scan, all thirteen fields.
+const char *PlantillaEntrada();
+
+// input.cpp: the refusal of the configuration just scanned from `texto`
+// into the globals (Seed set from it), or empty when it is usable. It
+// says first where the reading stopped, when it stopped early, then the
+// first value out of range; every line ends with a line break.
+std::string RechazoDeEntrada(const std::string &texto, int convertidos, bool error_lectura);
+
 #endif
