@@ -63,23 +63,25 @@ long toInteger(py::handle value, const char* name, long lo, long hi) {
   return v;
 }
 
-double toNumber(py::handle value, const char* name) {
-  PyObject* p = value.ptr();
-  if (PyFloat_Check(p)) return PyFloat_AS_DOUBLE(p);  // numpy.float64 too
-  if (PyBool_Check(p) || PyComplex_Check(p))
-    typeError(std::string(name) + " must be a real number, got " + typeName(value));
-  if (PyLong_Check(p)) {
-    const double v = PyLong_AsDouble(p);
-    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return v;
+bool realValue(PyObject* p, double& out) {
+  if (PyFloat_Check(p)) {  // numpy.float64 too
+    out = PyFloat_AS_DOUBLE(p);
+    return true;
   }
-  // Other real numbers (numpy scalars of any width, 0-d arrays) convert
-  // themselves; strings do not count, although float() parses them.
+  // Other real numbers (ints, numpy scalars of any width, 0-d arrays)
+  // convert themselves; strings do not count, although float() parses them.
   PyNumberMethods* as_number = Py_TYPE(p)->tp_as_number;
-  if (as_number == nullptr || as_number->nb_float == nullptr)
+  if (PyBool_Check(p) || PyComplex_Check(p) || as_number == nullptr || as_number->nb_float == nullptr)
+    return false;
+  out = PyFloat_AsDouble(p);
+  if (out == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return true;
+}
+
+double toNumber(py::handle value, const char* name) {
+  double v = 0.0;
+  if (!realValue(value.ptr(), v))
     typeError(std::string(name) + " must be a real number, got " + typeName(value));
-  const double v = PyFloat_AsDouble(p);
-  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   return v;
 }
 

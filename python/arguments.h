@@ -16,6 +16,11 @@ long toInteger(pybind11::handle value, const char* name, long lo, long hi);
 // A real number: float, int or a numpy scalar; TypeError for anything else.
 double toNumber(pybind11::handle value, const char* name);
 
+// The value of a real number into out, or false for anything else (bool,
+// complex, str, None, a sequence); a failing conversion leaves as
+// error_already_set.
+bool realValue(PyObject* value, double& out);
+
 // A sequence of exactly dim real numbers, as float64 values.
 std::vector<double> toPoint(pybind11::handle value, int dim, const char* name);
 

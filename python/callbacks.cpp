@@ -1,5 +1,7 @@
 #include "callbacks.h"
 
+#include "arguments.h"
+
 #include <pybind11/numpy.h>
 
 #include <cstring>
@@ -26,14 +28,10 @@ PyObject* PointArray::holding(const double* x) {
 }
 
 double objectiveValue(PyObject* result) {
-  if (PyFloat_Check(result)) return PyFloat_AS_DOUBLE(result);
-  const char* type = Py_TYPE(result)->tp_name;
-  PyNumberMethods* as_number = Py_TYPE(result)->tp_as_number;
-  const bool real = !PyBool_Check(result) && !PyComplex_Check(result) && as_number != nullptr &&
-                    as_number->nb_float != nullptr;
-  if (!real) throw py::type_error(std::string("the objective must return a real number, got ") + type);
-  const double v = PyFloat_AsDouble(result);
-  if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  double v = 0.0;
+  if (!realValue(result, v))
+    throw py::type_error(std::string("the objective must return a real number, got ") +
+                         Py_TYPE(result)->tp_name);
   return v;
 }
 
