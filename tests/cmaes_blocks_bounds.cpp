@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "newmat_test_values.h"
 #include "stream_capture.h"
 
 #include <cmath>
@@ -67,12 +68,6 @@ double evalObjective(double* sol, int ndim, void* eval_options) {
   return obj->fitness(x, call);
 }
 
-ColumnVector col(const std::vector<double>& v) {
-  ColumnVector c(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = v[i];
-  return c;
-}
-
 // Offspring as columns.
 Matrix offspring(const std::vector<std::vector<double>>& cols) {
   const int n = static_cast<int>(cols[0].size());
@@ -80,10 +75,6 @@ Matrix offspring(const std::vector<std::vector<double>>& cols) {
   for (size_t k = 0; k < cols.size(); ++k)
     for (int i = 0; i < n; ++i) m[i][k] = cols[k][i];
   return m;
-}
-
-std::vector<double> values(const NEWMAT::GeneralMatrix& m) {
-  return std::vector<double>(m.Store(), m.Store() + m.Storage());
 }
 
 Matrix diagonalC(const std::vector<double>& d) {
@@ -159,9 +150,6 @@ struct InactiveCase {
   bool lower, upper;
   int check;
 };
-
-// Short, stable names in test listings (the default prints raw bytes).
-void PrintTo(const InactiveCase& c, std::ostream* os) { *os << c.name; }
 
 class InactiveHandler : public ::testing::TestWithParam<InactiveCase> {};
 
@@ -397,9 +385,6 @@ struct IncreaseCase {
   int k;  // coordinates that trigger
 };
 
-// Short, stable names in test listings (the default prints raw bytes).
-void PrintTo(const IncreaseCase& c, std::ostream* os) { *os << c.name; }
-
 class WeightIncrease : public ::testing::TestWithParam<IncreaseCase> {};
 
 // Box [-1, 1]^3, sigma 1. umbral_out = max(1, sqrt(3)/mueff) * 3, compared
@@ -474,9 +459,6 @@ struct GuardCase {
   const char* name;
   bool throwingObjective;  // else a wrongly sized arxvalid
 };
-
-// Short, stable names in test listings (the default prints raw bytes).
-void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorGuard : public ::testing::TestWithParam<GuardCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "newmat_test_values.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,22 +22,6 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-RowVector row(const std::vector<double>& v) {
-  RowVector r(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) r[static_cast<int>(i)] = v[i];
-  return r;
-}
-
-ColumnVector col(const std::vector<double>& v) {
-  ColumnVector c(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = v[i];
-  return c;
-}
-
-std::vector<double> values(const NEWMAT::GeneralMatrix& m) {
-  return std::vector<double>(m.Store(), m.Store() + m.Storage());
-}
 
 std::queue<double> queueOf(const std::vector<double>& v) {
   std::queue<double> q;

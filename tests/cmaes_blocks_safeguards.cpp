@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "newmat_test_values.h"
 #include "stream_capture.h"
 
 #include <cmath>
@@ -20,12 +21,6 @@ namespace {
 
 const std::string kConditionNotice = "CMAESC: condition of C at upper limit\n";
 
-DiagonalMatrix diag(const std::vector<double>& v) {
-  DiagonalMatrix d(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) d[static_cast<int>(i)] = v[i];
-  return d;
-}
-
 // A symmetric matrix with distinct entries, so any change shows.
 Matrix someC(int n) {
   Matrix C(n, n);
@@ -41,9 +36,6 @@ struct DiagCase {
   std::vector<double> shifts;    // added to the diagonal of C, in order
   bool notice;
 };
-
-// Short, stable names in test listings (the default prints raw bytes).
-void PrintTo(const DiagCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DiagCase> diagCases() {
   std::vector<DiagCase> cases;
@@ -124,12 +116,6 @@ AxisRun runCheckAxis(ColumnVector xmean, double ccov, double cs, double damps, i
   r.sigma = sigma;
   r.C = C;
   return r;
-}
-
-ColumnVector col(const std::vector<double>& v) {
-  ColumnVector c(static_cast<int>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = v[i];
-  return c;
 }
 
 const double kCcov = 0.125, kCs = 0.3, kDamps = 1.2;  // cs / damps = 0.25

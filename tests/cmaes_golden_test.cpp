@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "newmat_test_values.h"
 #include "stream_capture.h"
 
 #include <newmat/newmatap.h>
@@ -220,8 +221,6 @@ struct Case {
   const char* trace;  // file that holds the expected trace, or null
   State state = State::Fresh;
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // lambda for N = 1, 2, 3, 5, 10, 20, 40, 100 is 4, 6, 7, 8, 10, 12, 15, 17.
 const Case kCases[] = {

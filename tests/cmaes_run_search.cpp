@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "newmat_test_values.h"
+
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -198,9 +200,6 @@ struct ImproveCase {
   std::vector<int> good_calls;  // calls answering 0.5; all others 1.0
   int expected_call;            // -1: the start point stays
 };
-
-// Short, stable names in test listings (the default prints raw bytes).
-void PrintTo(const ImproveCase& c, std::ostream* os) { *os << c.name; }
 
 class Improvement : public ::testing::TestWithParam<ImproveCase> {};
 
