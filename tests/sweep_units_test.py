@@ -118,6 +118,13 @@ class OutputTest(unittest.TestCase):
         result = output.parse(echo + "Lectura detenida en la linea 4\nParametro fuera\n")
         self.assertEqual(result.message, "Lectura detenida en la linea 4 Parametro fuera")
 
+    def test_run_stopped_by_the_program_keeps_its_message(self):
+        full = case_file("example_configuration", "expected.out")
+        started = full[:full.index(" Gen. Actual: 40.")]
+        result = output.parse(started + "Ejecucion detenida: ciclo corto\n")
+        self.assertEqual((result.status, result.message), (
+            "failed", "output ends before the closing banner: Ejecucion detenida: ciclo corto"))
+
     def test_incomplete_outputs_fail(self):
         full = case_file("example_configuration", "expected.out")
         table = [(None, "no output"), ("", "empty output"),

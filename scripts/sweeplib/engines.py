@@ -112,4 +112,10 @@ def wait_for(job):
 def run_slurm(command):
     job = submit(command)
     print("submitted Slurm job %s" % job, flush=True)
-    wait_for(job)
+    try:
+        wait_for(job)
+    except KeyboardInterrupt:
+        # Submitting again now would run the same runs twice at once.
+        print("sweep: no longer waiting; job %s goes on in the queue (scancel %s ends it); "
+              "report once it has ended" % (job, job), file=sys.stderr)
+        raise SystemExit(130)

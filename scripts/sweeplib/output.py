@@ -31,6 +31,20 @@ def _refusal_message(text):
     return " ".join(line.strip() for line in rest.splitlines() if line.strip())
 
 
+# Beginnings of the lines of a run's own report: a cut-off output ends in one.
+_REPORT_LINES = ("Gen. Actual", "Mejor Individuo", "(", "Fitness", "*", "Programa en ejecucion")
+
+
+def _unfinished_message(text):
+    """Why a run that started did not finish, with the program's last words
+    when they are a message of its own (not part of its report)."""
+    message = "output ends before the closing banner"
+    last = text.rstrip().splitlines()[-1].strip()
+    if not last.startswith(_REPORT_LINES):
+        message += ": " + last
+    return message
+
+
 def parse(text):
     """A RunResult from the whole output of one run (None: no output)."""
     if text is None:
@@ -46,5 +60,5 @@ def parse(text):
         if message:
             return RunResult("refused", message=message)
     if text.strip():
-        return RunResult("failed", message="output ends before the closing banner")
+        return RunResult("failed", message=_unfinished_message(text))
     return RunResult("failed", message="empty output")
