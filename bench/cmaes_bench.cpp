@@ -21,6 +21,7 @@
 // once before every generation: returning true on call G + 1 gives exactly
 // G generations, all of them adapted (the budget is set far above).
 #include "cmaes.h"
+#include "newutil.h"
 #include "cmaes_kernels.h"
 #include "cmaescb.h"
 #include "random.h"
@@ -36,6 +37,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 namespace {
 

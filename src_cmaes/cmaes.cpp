@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace cmaes_ls::util;  // the library's helpers
+
 using namespace NEWMAT;
 
 int debug_at = -1;

@@ -3,7 +3,13 @@
 #ifndef CMAES_H
 #define CMAES_H
 
-#include "newutil.h"
+// Debian's newmat is built without C-style subscripts; the macro only adds
+// inline members, so it must be set before any newmat header is seen.
+#ifndef SETUP_C_SUBSCRIPTS
+#define SETUP_C_SUBSCRIPTS
+#endif
+#include <newmat/newmat.h>
+
 #include "random.h"
 
 #include <iosfwd>
@@ -38,9 +44,9 @@ public:
 
   double sigma;
   double maxsigma;
-  MyMatrix B;
-  MyMatrix BD;
-  MyMatrix C;
+  NEWMAT::Matrix B;
+  NEWMAT::Matrix BD;
+  NEWMAT::Matrix C;
   NEWMAT::DiagonalMatrix D;
   int m_N;
   NEWMAT::ColumnVector pc;
@@ -55,7 +61,7 @@ bool notFinish(double f);
 extern int debug_at;
 
 // fil x col matrix of standard normal deviates, filled row by row.
-MyReturnMatrix randn(int fil, int col);
+NEWMAT::ReturnMatrix randn(int fil, int col);
 
 // One CMA-ES search from sol; returns the number of offspring sampled.
 int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,

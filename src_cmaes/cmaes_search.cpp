@@ -12,6 +12,8 @@
 #include <newmat/newmatap.h>
 #include <newmat/newmatio.h>
 
+using namespace cmaes_ls::util;  // the library's helpers
+
 using namespace NEWMAT;
 namespace kn = cmaes_kernels;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace cmaes_ls::util;  // the library's helpers
+
 using namespace NEWMAT;
 
 int cmaesPosconv(int lambda) { return (int)std::ceil(lambda / 4.0 + 1); }

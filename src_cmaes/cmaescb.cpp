@@ -1,11 +1,14 @@
 #include "cmaescb.h"
 
 #include "cmaes_kernels.h"
+#include "newutil.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 using namespace NEWMAT;
 

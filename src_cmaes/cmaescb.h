@@ -10,9 +10,9 @@
 
 // Clips every coordinate of mat into [lower_i, upper_i]; appends the 0-based
 // index of each clipped coordinate to corrected, when given.
-MyReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double* lower, double* upper,
+NEWMAT::ReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double* lower, double* upper,
                            std::vector<int>* corrected);
-MyReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double lower, double upper,
+NEWMAT::ReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double lower, double upper,
                            std::vector<int>* corrected);
 
 // One handler lives for exactly one search.

@@ -10,6 +10,8 @@
 
 using namespace NEWMAT;
 
+namespace cmaes_ls::util {
+
 // Row source of the ranking comparator; not owned.
 static Matrix* mat_sort = nullptr;
 
@@ -289,3 +291,5 @@ void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int co
     sigma = std::exp(cs / damps + 0.2) * sigma;
   }
 }
+
+}  // namespace cmaes_ls::util

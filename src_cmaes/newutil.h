@@ -12,6 +12,10 @@
 
 #include <queue>
 
+// Inside a namespace, so that a program including this header keeps its
+// own functions of the same names (pow2, mean, range, sqrt(int), ...).
+namespace cmaes_ls::util {
+
 typedef NEWMAT::Matrix MyMatrix;
 typedef NEWMAT::ReturnMatrix MyReturnMatrix;
 
@@ -65,5 +69,7 @@ MyReturnMatrix pow(const NEWMAT::ColumnVector& mat, double exp);
 void checkDiag(NEWMAT::Matrix& C, NEWMAT::DiagonalMatrix& Diag);
 void checkAxis(NEWMAT::ColumnVector& xmean, double ccov, double cs, double damps,
                int countiter, double& sigma, NEWMAT::Matrix& C, NEWMAT::Matrix& BD);
+
+}  // namespace cmaes_ls::util
 
 #endif

@@ -1,6 +1,7 @@
 // Box handling: projection, evaluation, the adaptive penalty and its
 // history, the initial phase and the error guard.
 #include "cmaescb.h"
+#include "newutil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 using NEWMAT::ColumnVector;
 using NEWMAT::Matrix;

@@ -1,5 +1,6 @@
 // Vector and statistics helpers, and the persistent search state.
 #include "cmaes.h"
+#include "newutil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <queue>
 #include <string>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 using NEWMAT::ColumnVector;
 using NEWMAT::DiagonalMatrix;

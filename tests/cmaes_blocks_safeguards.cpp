@@ -1,5 +1,6 @@
 // checkDiag and checkAxis: corrections and their notices on standard output.
 #include "cmaes.h"
+#include "newutil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 using NEWMAT::ColumnVector;
 using NEWMAT::DiagonalMatrix;

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+using namespace cmaes_ls::util;  // the library's helpers
+
 namespace {
 
 struct SizeCase {

@@ -1,21 +1,51 @@
 // Uses the installed library through its installed header only: one short
 // search on a shifted sphere inside a box, then checks what came back.
+//
+// The program has its own global helpers, with the names (and the
+// signatures) of helpers the library uses inside: including the library's
+// header and linking its archive must clash with none of them.
 #include <cmaes_ls/cmaes.h>  // from <prefix>/include, via the imported target
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
+
+double pow2(double x) { return x * x; }
+
+static void range(int first, int last, int* out) {
+  for (int v = first; v <= last; ++v) *out++ = v;
+}
+
+double mean(const NEWMAT::ColumnVector& v) { return v.Sum() / v.Nrows(); }
+
+double median(const NEWMAT::ColumnVector& v) {
+  std::vector<double> sorted(v.Store(), v.Store() + v.Nrows());
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t n = sorted.size();
+  return n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+}
+
+double min(NEWMAT::ColumnVector& v) { return v.Minimum(); }
+double max(NEWMAT::ColumnVector& v) { return v.Maximum(); }
+double norm(const NEWMAT::Matrix& m) { return std::sqrt(m.SumSquare()); }
+
+NEWMAT::ReturnMatrix eye(int n) {
+  NEWMAT::IdentityMatrix id(n);
+  NEWMAT::Matrix m = id;
+  m.Release();
+  return m;
+}
 
 namespace {
 
 int calls = 0;
+int shift[5];  // optimum of the objective, in halves
 
 double shiftedSphere(double* x, int n, void*) {
   ++calls;
   double s = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double d = x[i] - 0.5 * i;
-    s += d * d;
-  }
+  for (int i = 0; i < n; ++i) s += pow2(x[i] - 0.5 * shift[i]);
   return s;
 }
 
@@ -23,6 +53,7 @@ double shiftedSphere(double* x, int n, void*) {
 
 int main() {
   const int n = 5;
+  range(0, n - 1, shift);
   double sol[n] = {3.0, 3.0, 3.0, 3.0, 3.0};
 
   CMAESC ls(shiftedSphere, n, -4.0, 4.0);
@@ -37,15 +68,16 @@ int main() {
   delete state;  // through the base pointer
 
   const bool consistent = fitness == shiftedSphere(sol, n, nullptr);
-  const bool inBox = [&] {
-    for (double v : sol)
-      if (!(v >= -4.0 && v <= 4.0)) return false;
-    return true;
-  }();
+  NEWMAT::ColumnVector x(n);
+  for (int i = 0; i < n; ++i) x(i + 1) = sol[i];
+  const bool inBox = min(x) >= -4.0 && max(x) <= 4.0;
+  // The optimum is (0, 0.5, 1, 1.5, 2): mean and median 1.
+  const bool nearOptimum = std::fabs(mean(x) - 1.0) < 0.05 && std::fabs(median(x) - 1.0) < 0.05;
+  const bool ownHelpers = norm(eye(4)) == 2.0;
   std::cout << "before " << before << "\n"
             << "after " << fitness << "\n"
             << "calls " << used << "\n";
-  if (!(fitness < 1e-3) || !consistent || !inBox) {
+  if (!(fitness < 1e-3) || !consistent || !inBox || !nearOptimum || !ownHelpers) {
     std::cout << "consumer FAILED\n";
     return 1;
   }
