@@ -115,6 +115,11 @@ CMAESC::CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue)
   setBounds(minvalue, maxvalue);
 }
 
+CMAESC::CMAESC(tCMAESEval eval, int ndim, const double* mins, const double* maxs)
+    : CMAESC(eval, ndim) {
+  setBounds(mins, maxs);
+}
+
 CMAESC::~CMAESC() { emptyBound(); }
 
 void CMAESC::setBounds(double min, double max) {
@@ -125,7 +130,7 @@ void CMAESC::setBounds(double min, double max) {
   std::fill(m_maxs, m_maxs + m_dim, max);
 }
 
-void CMAESC::setBounds(double* mins, double* maxs) {
+void CMAESC::setBounds(const double* mins, const double* maxs) {
   emptyBound();
   m_mins = new double[m_dim];
   m_maxs = new double[m_dim];

@@ -73,14 +73,17 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 class CMAESC {
 public:
   CMAESC(tCMAESEval eval, int ndim);
+  // The same box [minvalue, maxvalue] for every coordinate.
   CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue);
+  // A box per coordinate: [mins[i], maxs[i]], arrays of ndim values.
+  CMAESC(tCMAESEval eval, int ndim, const double* mins, const double* maxs);
   // Each facade owns its bound arrays.
   CMAESC(const CMAESC&) = delete;
   CMAESC& operator=(const CMAESC&) = delete;
   virtual ~CMAESC();
 
   void setBounds(double min, double max);
-  void setBounds(double* mins, double* maxs);
+  void setBounds(const double* mins, const double* maxs);
   void emptyBound();
   void setMaxEval(int maxEval);
   void setFinish(tFinish finish);
