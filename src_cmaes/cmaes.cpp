@@ -73,13 +73,17 @@ static void checkRunArguments(int m_dim, const LocalSearchParamsCMAES* params) {
     throw std::invalid_argument("CMAESCapply: the search state's matrices are not of its dimension");
 }
 
-int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,
-                tCMAESEval eval, void* eval_options, LocalSearchParamsCMAES* params,
-                double /*maxsigma*/, int maxeval, tFinish isFinish, int m_debug) {
+// The run, with an optional observer of its generations; CMAESCapply is it
+// without one.
+static int runSearch(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,
+                     tCMAESEval eval, void* eval_options, LocalSearchParamsCMAES* params,
+                     int maxeval, tFinish isFinish, int m_debug, tObserver observer,
+                     void* observer_data) {
   checkRunArguments(m_dim, params);
   CMAESSearch run(sol, m_dim, fitness, lbounds, ubounds, eval, eval_options, *params, maxeval,
                   m_debug);
   run.traceSettings();
+  if (observer) run.countObjectiveCalls();
 
   while (run.goesOn(isFinish)) {
     run.sample();
@@ -88,7 +92,10 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     run.switchTraceOn();
     run.keepBest();
     // A generation the budget ended is not adapted.
-    if (run.lastGeneration()) return run.finish(sol, fitness);
+    if (run.lastGeneration()) {
+      if (observer) run.report(observer, observer_data);
+      return run.finish(sol, fitness);
+    }
 
     run.checkFlatFitness();
     run.recombine();
@@ -97,10 +104,18 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
     run.symmetrise();
     run.decompose();
     run.checkAxes();
+    if (observer) run.report(observer, observer_data);
   }
 
   run.traceResult();
   return run.finish(sol, fitness);
+}
+
+int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,
+                tCMAESEval eval, void* eval_options, LocalSearchParamsCMAES* params,
+                double /*maxsigma*/, int maxeval, tFinish isFinish, int m_debug) {
+  return runSearch(sol, m_dim, fitness, lbounds, ubounds, eval, eval_options, params, maxeval,
+                   isFinish, m_debug, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -108,7 +123,7 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 
 CMAESC::CMAESC(tCMAESEval eval, int ndim)
     : m_dim(ndim), m_maxeval(0), m_eval(eval), m_finish(notFinish), m_mins(nullptr),
-      m_maxs(nullptr), m_check_bound(false) {}
+      m_maxs(nullptr), m_check_bound(false), m_observer(nullptr), m_observer_data(nullptr) {}
 
 CMAESC::CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue)
     : CMAESC(eval, ndim) {
@@ -154,6 +169,11 @@ void CMAESC::setMaxEval(int maxEval) { m_maxeval = maxEval; }
 
 void CMAESC::setFinish(tFinish finish) { m_finish = finish; }
 
+void CMAESC::setObserver(tObserver f, void* data) {
+  m_observer = f;
+  m_observer_data = data;
+}
+
 LocalSearchParamsPtr CMAESC::getInitParams(double initial_sigma) {
   return new LocalSearchParamsCMAES(m_dim, initial_sigma);
 }
@@ -173,8 +193,8 @@ bool CMAESC::apply(double* sol, double* pfitness, void* eval_options,
 
   const double fitnessinit = *pfitness;
   double fitness = fitnessinit;
-  CMAESCapply(sol, m_dim, fitness, m_mins, m_maxs, m_eval, eval_options, state, -1.0,
-              m_maxeval, m_finish, 0);
+  runSearch(sol, m_dim, fitness, m_mins, m_maxs, m_eval, eval_options, state, m_maxeval,
+            m_finish, 0, m_observer, m_observer_data);
   *pfitness = fitness;
   return fitness == fitnessinit;
 }

@@ -53,6 +53,22 @@ public:
   NEWMAT::ColumnVector ps;
 };
 
+// What an observer sees after each generation of a search.
+struct CMAESGeneration {
+  int generation;       // within the current apply, from 1
+  int evaluations;      // objective calls so far in this apply
+  double best_fitness;  // best raw fitness so far, the start's included
+  double sigma;         // step size after the generation
+  double min_axis;      // square roots of the smallest and the largest
+  double max_axis;      // eigenvalue of C, as last decomposed
+  const double* mean;   // the search mean, dim values; valid during the call
+  int dim;
+  bool adapted;         // false for a last generation cut short by the
+                        // budget: the search then updates no strategy state
+};
+// Called once after each generation, with the data given to setObserver.
+typedef void (*tObserver)(const CMAESGeneration& g, void* data);
+
 // Default stop predicate: never stops, so only the budget ends a search.
 bool notFinish(double f);
 
@@ -87,6 +103,9 @@ public:
   void emptyBound();
   void setMaxEval(int maxEval);
   void setFinish(tFinish finish);
+  // Reports every generation of later apply calls to f (null: none, the
+  // default). The search's results do not depend on it.
+  void setObserver(tObserver f, void* data);
   LocalSearchParamsPtr getInitParams(double initial_sigma);
   bool apply(double* sol, double* pfitness, void* eval_options, LocalSearchParamsPtr params);
 
@@ -98,6 +117,8 @@ protected:
   double* m_mins;
   double* m_maxs;
   bool m_check_bound;
+  tObserver m_observer;
+  void* m_observer_data;
 };
 
 #endif

@@ -40,6 +40,11 @@ public:
   void decompose();        // eigenvalues, their safeguard, D and BD
   void checkAxes();        // the coordinate and principal-axis safeguards
 
+  // For an observer: from now on the objective is reached through a
+  // counter, and report hands it the generation just completed.
+  void countObjectiveCalls();
+  void report(tObserver observer, void* data) const;
+
   // Copies the best point and its fitness out; returns the offspring sampled.
   int finish(double* sol, double& fitness) const;
 
@@ -92,6 +97,15 @@ private:
   NEWMAT::DiagonalMatrix zero_diagonal_;
   NEWMAT::UpperTriangularMatrix triu_, triu1_;
   NEWMAT::SymmetricMatrix S_;
+
+  // The objective behind the counter of countObjectiveCalls.
+  struct CountedObjective {
+    tCMAESEval eval;
+    void* options;
+    int calls;
+  };
+  static double countedCall(double* x, int n, void* counted);
+  CountedObjective counted_{nullptr, nullptr, 0};
 
   // Scratch of the kernels.
   std::vector<double> bd_;      // B * D
