@@ -115,7 +115,12 @@ class ParallelSweepTest(unittest.TestCase):
         self.assertEqual(manifest["grid"], [{"field": "Landa", "values": [40, 70]}])
         self.assertEqual((manifest["seeds"], manifest["cada"]), ([1, 2, 3], 10))
         self.assertEqual(manifest["program"], os.path.abspath(support.program()))
-        self.assertRegex(manifest["program_version"] or "", r"^[0-9a-f]{7,}")
+        tree = subprocess.run(["git", "-C", os.path.dirname(manifest["program"]),
+                               "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+        if tree.returncode == 0:   # the revision of the program's tree, where git can tell
+            self.assertIn(tree.stdout.strip(), manifest["program_version"])
+        else:
+            self.assertIsNone(manifest["program_version"])
         self.assertIn("--set Landa=40,70 --cada 10 --out ", manifest["command"])
         self.assertEqual([r["dir"] for r in manifest["runs"]][:2],
                          ["runs/Landa-40/seed-1", "runs/Landa-40/seed-2"])
@@ -214,7 +219,7 @@ class HostsAndPathsTest(unittest.TestCase):
 class SlurmScriptTest(unittest.TestCase):
     def test_dry_run_writes_the_job_array_and_prints_the_command(self):
         work, out, done = run_grid("slurm_script", "--engine", "slurm", "--jobs", "2",
-                                   "--slurm-args", "--partition=debug --time=5", "--dry-run")
+                                   "--slurm-args=--partition=debug --time=5", "--dry-run")
         self.assertEqual(done.returncode, 0, done.stderr)
         script = os.path.join(out, "sweep.sbatch")
         self.assertTrue(done.stdout.endswith(
