@@ -11,6 +11,8 @@
 #include <queue>
 #include <vector>
 
+using namespace cmaes_ls::util;  // the library's helpers
+
 using namespace NEWMAT;
 
 namespace {

@@ -3,6 +3,7 @@
 // objective call, the record left behind and the printed notices must agree.
 #include "cmaes.h"
 #include "cmaes_kernels.h"
+#include "newutil.h"
 #include "cmaes_plain_search.h"
 #include "random.h"
 
@@ -16,6 +17,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+using namespace cmaes_ls::util;  // the library's helpers
 
 namespace {
 
