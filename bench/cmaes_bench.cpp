@@ -1,5 +1,5 @@
 // Benchmark of the CMA-ES local search, measured through the facade, the
-// library's helpers and kernels, and newmat. Run it on a Release build:
+// run's own step methods and newmat. Run it on a Release build:
 //
 //   ./build/bench/cmaes_bench                 everything below, ~20 s
 //   ./build/bench/cmaes_bench profile N G     one search of G generations at
@@ -13,54 +13,30 @@
 //    its objective calls, per offspring) against drawing one offspring's
 //    normal deviates with randn and multiplying them by BD.
 // 3. The cost of one CMAESC::apply call at N = 10 with a budget of 100.
-// 4. Where a generation goes: its steps timed one by one as the search does
-//    them, each rewritten step next to the newmat expression it replaced,
-//    with a check that both give the same bits.
+// 4. Where a generation goes: the run's step methods timed as a search
+//    calls them (cmaes_bench_steps.cpp).
 //
 // Generations are timed through the stop predicate, which the search calls
 // once before every generation: returning true on call G + 1 gives exactly
 // G generations, all of them adapted (the budget is set far above).
 #include "cmaes.h"
-#include "newutil.h"
-#include "cmaes_kernels.h"
-#include "cmaescb.h"
+#include "bench_timing.h"
+#include "cmaes_bench.h"
 #include "random.h"
 
 #include <newmat/newmatap.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-using namespace cmaes_ls::util;  // the library's helpers
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Smallest of `reps` timings of f(), in seconds: the least disturbed run.
-double minTime(int reps, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int r = 0; r < reps; ++r) {
-    const Clock::time_point t0 = Clock::now();
-    f();
-    best = std::min(best, secondsSince(t0));
-  }
-  return best;
-}
+namespace bench {
 
 long evaluations = 0;
-volatile double sink = 0.0;  // keeps timed results alive
 
 double sphere(double* x, int n, void*) {
   ++evaluations;
@@ -68,6 +44,20 @@ double sphere(double* x, int n, void*) {
   for (int i = 0; i < n; ++i) s += x[i] * x[i];
   return s;
 }
+
+std::vector<double> startPoint(int n) {
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = 3.0 * std::sin(1.0 + i);  // inside the box
+  return x;
+}
+
+}  // namespace bench
+
+namespace {
+
+using namespace bench;
+
+volatile double sink = 0.0;  // keeps timed results alive
 
 // The stop predicate is called once before every generation: its call
 // times delimit the generations, and returning true on call G + 1 ends the
@@ -77,15 +67,6 @@ std::vector<Clock::time_point> stamps;
 bool stopAfterGenerations(double) {
   stamps.push_back(Clock::now());
   return static_cast<int>(stamps.size()) > finishAfter;
-}
-
-const double kLower = -5.0;
-const double kUpper = 5.0;
-
-std::vector<double> startPoint(int n) {
-  std::vector<double> x(n);
-  for (int i = 0; i < n; ++i) x[i] = 3.0 * std::sin(1.0 + i);  // inside the box
-  return x;
 }
 
 struct RunResult {
@@ -111,24 +92,6 @@ RunResult runGenerations(int n, int generations) {
   ls.apply(x.data(), &f, nullptr, state);
   const double s = secondsSince(t0);
   return {s, evaluations, f, static_cast<LocalSearchParamsCMAES*>(state)};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
-
-// Calls f for about `seconds`; returns the median time of one call.
-double timeFor(double seconds, const std::function<void()>& f) {
-  std::vector<double> t;
-  const Clock::time_point t0 = Clock::now();
-  do {
-    const Clock::time_point t1 = Clock::now();
-    f();
-    t.push_back(secondsSince(t1));
-  } while (secondsSince(t0) < seconds || t.size() < 3);
-  return median(t);
 }
 
 // Cost of one objective call at dimension n (best of 5).
@@ -158,6 +121,26 @@ double samplingCost(const NEWMAT::Matrix& BD, int lambda, double seconds) {
          lambda;
 }
 
+// The same with plain loops over the same generator.
+double plainSamplingCost(const NEWMAT::Matrix& BD, int lambda, double seconds) {
+  const int n = BD.Nrows();
+  std::vector<double> bd(n * n), z(n), y(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) bd[i * n + j] = BD(i + 1, j + 1);
+  return timeFor(seconds, [&] {
+           for (int k = 0; k < lambda; ++k) {
+             for (int i = 0; i < n; ++i) z[i] = Random::normal(1.0);
+             for (int i = 0; i < n; ++i) {
+               double acc = 0.0;
+               for (int j = 0; j < n; ++j) acc += bd[i * n + j] * z[j];
+               y[i] = acc;
+             }
+             sink = sink + y[0];
+           }
+         }) /
+         lambda;
+}
+
 struct GenerationFigures {
   int n;
   int lambda;
@@ -170,12 +153,11 @@ struct GenerationFigures {
   double plain;       // the same with plain loops, per offspring
   double objective;   // one objective call
   double ratio;       // search overhead per offspring / sampling
-  LocalSearchParamsCMAES* state;  // of the last search, for the breakdown
 };
 
-// This machine's speed drifts by up to 2x from one moment to the next, so
-// every repetition times the search and its references back to back, the
-// ratios are taken within a repetition, and medians are reported.
+// Every repetition times the search and its references back to back, the
+// ratios are taken within a repetition, and medians are reported, so a
+// drift in the machine's speed does not enter the ratios.
 GenerationFigures measureGeneration(int n, int generations, int reps) {
   GenerationFigures out{};
   out.n = n;
@@ -210,21 +192,7 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
     const NEWMAT::Matrix BD = last->BD;
     const double sm = samplingCost(BD, lambda, 0.02);
     // ... and with plain loops over the same generator.
-    std::vector<double> bd(n * n), z(n), y(n);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) bd[i * n + j] = BD(i + 1, j + 1);
-    const double pl = timeFor(0.02, [&] {
-                        for (int k = 0; k < lambda; ++k) {
-                          for (int i = 0; i < n; ++i) z[i] = Random::normal(1.0);
-                          for (int i = 0; i < n; ++i) {
-                            double acc = 0.0;
-                            for (int j = 0; j < n; ++j) acc += bd[i * n + j] * z[j];
-                            y[i] = acc;
-                          }
-                          sink = sink + y[0];
-                        }
-                      }) /
-                      lambda;
+    const double pl = plainSamplingCost(BD, lambda, 0.02);
 
     gen.push_back(g);
     eig.push_back(e);
@@ -241,7 +209,7 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
   out.sampling = median(samp);
   out.plain = median(plain);
   out.ratio = median(ratio);
-  out.state = last;
+  delete last;
   return out;
 }
 
@@ -303,288 +271,8 @@ ApplyFigures measureApply(int n, int budget, int blocks, int callsPerBlock, int 
   return out;
 }
 
-// Seconds per call of f: enough calls to fill about 20 ms, best of 3.
-double perCall(const std::function<void()>& f) {
-  const Clock::time_point t0 = Clock::now();
-  f();
-  const double once = std::max(secondsSince(t0), 1e-8);
-  const int inner = std::max(1, static_cast<int>(0.02 / once));
-  return minTime(3, [&] {
-           for (int i = 0; i < inner; ++i) f();
-         }) /
-         inner;
-}
-
-// "same bits" when two results agree exactly, else their largest difference.
-std::string compareBits(const NEWMAT::GeneralMatrix& x, const NEWMAT::GeneralMatrix& y) {
-  if (x.Storage() != y.Storage()) return "sizes differ";
-  double worst = 0.0;
-  bool same = true;
-  for (int i = 0; i < x.Storage(); ++i) {
-    const double u = x.Store()[i], v = y.Store()[i];
-    if (std::memcmp(&u, &v, sizeof u) != 0) same = false;
-    worst = std::max(worst, std::fabs(u - v));
-  }
-  if (same) return "same bits";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "differs by up to %.3g", worst);
-  return buf;
-}
-
-// Where a generation's time goes: the steps of one generation, each done
-// the way the search does it now (the kernels of cmaes_kernels.h and the
-// library's helpers), timed one by one on the state a search left behind.
-// Under each rewritten step, the newmat expression it replaced is timed
-// too, and the two results are compared bit for bit.
-void breakdown(const GenerationFigures& g) {
-  using namespace NEWMAT;
-  namespace kn = cmaes_kernels;
-  const int n = g.n;
-  const int lambda = g.lambda;
-  const int mu = lambda / 2;
-  const LocalSearchParamsCMAES& st = *g.state;
-  const double sigma = st.sigma;
-  const Matrix B = st.B, BD = st.BD;
-  Matrix C = st.C;
-  const DiagonalMatrix D = st.D;
-  ColumnVector pc = st.pc, ps = st.ps;
-  const ColumnVector pc0 = pc, ps0 = ps;
-
-  ColumnVector weights(mu);
-  for (int i = 1; i <= mu; ++i) weights(i) = std::log(mu + 1.0) - std::log(double(i));
-  weights = weights / weights.Sum();
-  // Values of the right magnitude; the cost does not depend on them.
-  const double cs = 0.3, cc = 0.2, ccov = 0.01, a = 0.003, b = 0.1, c = 0.007, mueff = 3.0;
-
-  std::vector<double> x0 = startPoint(n);
-  ColumnVector xmean(n);
-  for (int i = 0; i < n; ++i) xmean[i] = x0[i] * 1e-3;  // inside the box
-  Matrix arz = randn(n, lambda);
-  Matrix arx(n, lambda), arxvalid(n, lambda);
-  RowVector raw(lambda), sel(lambda);
-  Matrix arx_bests(n, mu), arz_bests(n, mu);
-  std::vector<int> index(lambda);
-  for (int k = 0; k < lambda; ++k) index[k] = lambda - k;
-  std::vector<double> lo(n, kLower), hi(n, kUpper);
-  // The search's working arrays.
-  std::vector<double> bd(n * n), left(n * mu), scaled(n * mu), v(n);
-
-  struct Item {
-    std::string name;
-    double seconds;
-    bool former;  // a replaced expression, or a part of the step above
-    std::string check;
-  };
-  std::vector<Item> items;
-  auto add = [&](const char* name, const std::function<void()>& f) {
-    items.push_back({name, perCall(f), false, ""});
-  };
-  // The expression the step just added replaced: `result` names what both
-  // compute, `prepare` puts the inputs back before each of the two runs.
-  auto addFormer = [&](const char* name, const std::function<void()>& current,
-                       const std::function<void()>& former, const GeneralMatrix& result,
-                       const std::function<void()>& prepare) {
-    prepare();
-    former();
-    Matrix ref = result;
-    prepare();
-    current();
-    Matrix mine = result;
-    prepare();
-    items.push_back({std::string("  was: ") + name, perCall(former), true, compareBits(ref, mine)});
-    prepare();
-  };
-  const auto nothing = [] {};
-
-  add("randn(N, lambda)", [&] { arz = randn(n, lambda); });
-
-  const auto sampling = [&] {
-    kn::sampleOffspring(xmean.Store(), sigma, BD.Store(), n, arz.Store(), lambda, lambda,
-                        arx.Store());
-  };
-  add("sampling: one pass over the stores", sampling);
-  addFormer("lambda x (xmean + sigma * (BD * z_k))", sampling,
-            [&] {
-              for (int k = 1; k <= lambda; ++k) {
-                ColumnVector arx_k = xmean + sigma * (BD * arz.Column(k));
-                arx.Column(k) = arx_k;
-              }
-            },
-            arx, nothing);
-
-  // A fresh handler per timing, as each search makes its own; setParam and
-  // evalSols as the search calls them, objective included.
-  add("box handler: setParam + evalSols (objective included)", [&] {
-    CMAESBnd bnd(lo.data(), hi.data(), n, 1, 1);
-    for (int r = 0; r < 10; ++r) {
-      bnd.setParam(lambda, mueff, sigma, C);
-      bnd.evalSols(xmean, arx, sphere, nullptr, arxvalid, raw, sel);
-    }
-  });
-  items.back().seconds /= 10;
-  // Its first part: projection, then the objective calls from contiguous
-  // copies of the columns.
-  const auto repair = [&] {
-    kn::projectColumns(arx.Store(), n, lambda, lambda, lo.data(), hi.data(), arxvalid.Store(),
-                       lambda);
-    std::vector<double> point(n);
-    const Real* valid = arxvalid.Store();
-    for (int k = 0; k < lambda; ++k) {
-      for (int i = 0; i < n; ++i) point[i] = valid[i * lambda + k];
-      raw[k] = sphere(point.data(), n, nullptr);
-    }
-  };
-  add("  of which projection + objective calls", repair);
-  items.back().former = true;  // part of the line above, not a step of its own
-  addFormer("the same column by column", repair,
-            [&] {
-              std::vector<int> clipped;
-              for (int k = 1; k <= lambda; ++k) {
-                const ColumnVector col = arx.Column(k);
-                arxvalid.Column(k) = xintobounds(col, lo.data(), hi.data(), &clipped);
-              }
-              std::vector<double> point(n);
-              for (int k = 1; k <= lambda; ++k) {
-                const ColumnVector col = arxvalid.Column(k);
-                for (int i = 0; i < n; ++i) point[i] = col[i];
-                raw[k - 1] = sphere(point.data(), n, nullptr);
-              }
-            },
-            arxvalid, nothing);
-
-  add("ranking: two partial sorts", [&] {
-    range(1, lambda, index.data());
-    set_sort_matrix(&sel);
-    std::partial_sort(index.begin(), index.begin() + mu, index.end(), sort_index_matrix_nanlast);
-    range(1, lambda, index.data());
-    set_sort_matrix(&raw);
-    std::partial_sort(index.begin(), index.begin() + 1, index.end(), sort_index_matrix_nanlast);
-  });
-  for (int k = 0; k < lambda; ++k) index[k] = lambda - k;  // a non-trivial selection
-
-  const auto selection = [&] {
-    getColumns(arxvalid, index.data(), mu, arx_bests);
-    getColumns(arz, index.data(), mu, arz_bests);
-  };
-  add("selection: getColumns x 2", selection);
-  addFormer("column objects", selection,
-            [&] {
-              for (int i = 0; i < mu; ++i) arx_bests.Column(i + 1) = arxvalid.Column(index[i]);
-              for (int i = 0; i < mu; ++i) arz_bests.Column(i + 1) = arz.Column(index[i]);
-            },
-            arz_bests, nothing);
-
-  ColumnVector newmean(n);
-  Matrix zmean(n, 1);
-  const auto paths = [&] {
-    kn::timesDiagonal(B.Store(), D.Store(), n, bd.data());
-    kn::multiply(arx_bests.Store(), n, mu, weights.Store(), 1, 1, newmean.Store(), 1);
-    kn::multiply(arz_bests.Store(), n, mu, weights.Store(), 1, 1, zmean.Store(), 1);
-    kn::multiply(B.Store(), n, n, zmean.Store(), 1, 1, v.data(), 1);
-    kn::scaledSum(1 - cs, ps.Store(), std::sqrt((2 - cs) * cs * mueff), v.data(), n, ps.Store());
-    const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
-    kn::multiply(bd.data(), n, n, zmean.Store(), 1, 1, v.data(), 1);
-    kn::scaledSum(1 - cc, pc.Store(), std::sqrt((2 - cc) * cc * mueff) * hsig, v.data(), n,
-                  pc.Store());
-  };
-  add("recombination + paths (kernels, B * D formed once)", paths);
-  addFormer("newmat expressions, B * D * zmean in pc", paths,
-            [&] {
-              newmean = arx_bests * weights;
-              Matrix zm = arz_bests * weights;
-              ps = (1 - cs) * ps + std::sqrt((2 - cs) * cs * mueff) * (B * zm);
-              const double hsig = norm(ps) < 1e300 ? 1.0 : 0.0;
-              pc = (1 - cc) * pc + (std::sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zm);
-            },
-            pc, [&] {
-              pc = pc0;
-              ps = ps0;
-            });
-
-  const Matrix C0 = C;
-  const auto covariance = [&] {
-    C = C0;
-    kn::multiply(bd.data(), n, n, arz_bests.Store(), mu, mu, left.data(), mu);
-    kn::updateCovariance({n, mu, ccov, a, b, c, pc.Store(), left.data(), left.data(),
-                          weights.Store(), scaled.data()},
-                         C.Store());
-  };
-  add("covariance update (one loop over C)", covariance);
-  addFormer("the newmat expression", covariance,
-            [&] {
-              C = C0;
-              C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
-                  (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
-            },
-            C, nothing);
-
-  DiagonalMatrix zeros(n);
-  zeros = 0.0;
-  SymmetricMatrix S(n);
-  add("symmetrisation + load S", [&] {
-    UpperTriangularMatrix triu(n);
-    triu << C;
-    UpperTriangularMatrix triu1(n);
-    triu1 << C;
-    triu1.Inject(zeros);
-    C = triu + triu1.t();
-    S << C;
-  });
-  C = C0;
-  S << C;
-  DiagonalMatrix Dw(n);
-  Matrix Bw(n, n);
-  add("EigenValues", [&] { EigenValues(S, Dw, Bw); });
-  add("checkDiag", [&] {
-    Matrix Cc = C;
-    DiagonalMatrix Dc = Dw;
-    checkDiag(Cc, Dc);
-  });
-  {
-    Matrix Cc = C;
-    checkDiag(Cc, Dw);  // the square roots below need it
-  }
-  Matrix BDw(n, n);
-  const auto roots = [&] {
-    DiagonalMatrix Dc = Dw;
-    for (int i = 0; i < n; ++i) Dc[i] = sqrt_double(Dc[i]);
-    kn::timesDiagonal(Bw.Store(), Dc.Store(), n, BDw.Store());
-  };
-  add("square roots of D + BD = B * D (in place)", roots);
-  addFormer("D << sqrt(Matrix(D)); BD = B * D", roots,
-            [&] {
-              DiagonalMatrix Dc = Dw;
-              Matrix fullD = Dc;
-              Dc << sqrt(fullD);
-              BDw = Bw * Dc;
-            },
-            BDw, nothing);
-  add("checkAxis", [&] {
-    Matrix Cc = C;
-    double sg = sigma;
-    checkAxis(newmean, ccov, cs, 1.3, 1, sg, Cc, BDw);
-  });
-
-  double sum = 0.0, former = 0.0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].former)
-      sum += items[i].seconds;
-    else if (items[i].name.rfind("  was:", 0) == 0)
-      former += items[i].seconds - items[i - 1].seconds;
-  }
-  std::printf("\nWhere a generation goes, N = %d (steps timed one by one)\n", n);
-  for (const Item& it : items)
-    std::printf("  %-66s %9.2f us %5.1f %%  %s\n", it.name.c_str(), it.seconds * 1e6,
-                100.0 * it.seconds / g.generation, it.check.c_str());
-  std::printf("  %-66s %9.2f us %5.1f %%  (a search's generation: %.2f us)\n", "sum of the steps",
-              sum * 1e6, 100.0 * sum / g.generation, g.generation * 1e6);
-  double eig = 0.0;
-  for (const Item& it : items)
-    if (it.name == "EigenValues") eig = it.seconds;
-  std::printf("  of the sum: everything but EigenValues %.2f us, %.1f %%\n", (sum - eig) * 1e6,
-              100.0 * (sum - eig) / sum);
-  std::printf("  the replaced expressions took %.2f us more\n", former * 1e6);
-}
+// Enough generations for a stable mean, before the search converges.
+int breakdownGenerations(int n) { return n <= 10 ? 200 : n <= 30 ? 100 : n <= 100 ? 40 : 14; }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -612,8 +300,7 @@ int main(int argc, char** argv) {
   };
   const Plan plans[] = {{10, 200, 9}, {30, 100, 7}, {100, 40, 5}, {300, 14, 3}};
 
-  // Warm-up: the first half second of a process runs measurably slower on
-  // this machine.
+  // Warm-up, so the first timings do not include the process's start.
   const Clock::time_point warm = Clock::now();
   while (secondsSince(warm) < 0.5) delete runGenerations(10, 50).state;
 
@@ -666,8 +353,7 @@ int main(int argc, char** argv) {
   }
   if (a.resets > 0) std::printf("  records reset (step size out of range) %8d\n", a.resets);
 
-  for (const GenerationFigures& g : gens) breakdown(g);
+  for (const GenerationFigures& g : gens) stepBreakdown(g.n, breakdownGenerations(g.n), g.generation);
 
-  for (GenerationFigures& g : gens) delete g.state;
   return 0;
 }

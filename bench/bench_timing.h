@@ -1,0 +1,50 @@
+// Timing helpers of the benchmarks: a steady clock, best-of and median
+// timings of a callable.
+#ifndef BENCH_TIMING_H
+#define BENCH_TIMING_H
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// Smallest of `reps` timings of f(), in seconds: the least disturbed run.
+inline double minTime(int reps, const std::function<void()>& f) {
+  double best = 1e300;
+  for (int r = 0; r < reps; ++r) {
+    const Clock::time_point t0 = Clock::now();
+    f();
+    best = std::min(best, secondsSince(t0));
+  }
+  return best;
+}
+
+// Calls f for about `seconds`; returns the median time of one call.
+inline double timeFor(double seconds, const std::function<void()>& f) {
+  std::vector<double> t;
+  const Clock::time_point t0 = Clock::now();
+  do {
+    const Clock::time_point t1 = Clock::now();
+    f();
+    t.push_back(secondsSince(t1));
+  } while (secondsSince(t0) < seconds || t.size() < 3);
+  return median(t);
+}
+
+}  // namespace bench
+
+#endif
