@@ -385,7 +385,8 @@ struct IncreaseCase {
   std::vector<double> xmean;
   std::vector<double> variances;
   double mueff;
-  int k;  // coordinates that trigger
+  int k;          // coordinates that trigger
+  double increm;  // the factor each of them applies
 };
 
 class WeightIncrease : public ::testing::TestWithParam<IncreaseCase> {};
@@ -403,11 +404,10 @@ TEST_P(WeightIncrease, OnlyExcessAboveUpperBoundScalesAllWeights) {
 
   const std::vector<double> hist = h.history();
   ASSERT_EQ(hist.size(), 1u);
-  const double increm = std::pow(1.1, std::max(1.0, c.mueff / 10 / 3));
   for (int i = 0; i < 3; ++i) {
     double w = 2.0002 * hist[0];
     w = w / h.m_scale[i];
-    for (int j = 0; j < c.k; ++j) w = w * increm;
+    for (int j = 0; j < c.k; ++j) w = w * c.increm;
     EXPECT_EQ(h.m_weights[i], w) << "weight " << i;
   }
 }
@@ -416,17 +416,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WeightIncrease,
     ::testing::Values(
         // threshold 3 * sqrt(3) = 5.196..., increm 1.1
-        IncreaseCase{"two above", {10, 10, -10}, {1, 1, 1}, 1.0, 2},
-        IncreaseCase{"one above", {10, 0, 0}, {1, 1, 1}, 1.0, 1},
-        IncreaseCase{"all far below", {-10, -10, -10}, {1, 1, 1}, 1.0, 0},
-        IncreaseCase{"above but within threshold", {5.0, 0, 0}, {1, 1, 1}, 1.0, 0},
+        IncreaseCase{"two above", {10, 10, -10}, {1, 1, 1}, 1.0, 2, 1.1},
+        IncreaseCase{"one above", {10, 0, 0}, {1, 1, 1}, 1.0, 1, 1.1},
+        IncreaseCase{"all far below", {-10, -10, -10}, {1, 1, 1}, 1.0, 0, 1.1},
+        IncreaseCase{"above but within threshold", {5.0, 0, 0}, {1, 1, 1}, 1.0, 0, 1.1},
         // mueff 60: threshold 3, increm 1.1^2
-        IncreaseCase{"large mueff", {10, 0, 0}, {1, 1, 1}, 60.0, 1},
-        IncreaseCase{"large mueff, three above", {5, 5, 5}, {1, 1, 1}, 60.0, 3},
+        IncreaseCase{"large mueff", {10, 0, 0}, {1, 1, 1}, 60.0, 1, 1.2100000000000002},
+        IncreaseCase{"large mueff, three above", {5, 5, 5}, {1, 1, 1}, 60.0, 3, 1.2100000000000002},
         // threshold scales with the standard deviation, not the variance
-        IncreaseCase{"sd 0.5: 1 < 1.5", {2.0, 0, 0}, {0.25, 1, 1}, 60.0, 0},
-        IncreaseCase{"sd 0.5: 2 > 1.5", {3.0, 0, 0}, {0.25, 1, 1}, 60.0, 1},
-        IncreaseCase{"sd 2: 5 < 6", {6.0, 0, 0}, {4, 1, 1}, 60.0, 0}));
+        IncreaseCase{"sd 0.5: 1 < 1.5", {2.0, 0, 0}, {0.25, 1, 1}, 60.0, 0, 1.2100000000000002},
+        IncreaseCase{"sd 0.5: 2 > 1.5", {3.0, 0, 0}, {0.25, 1, 1}, 60.0, 1, 1.2100000000000002},
+        IncreaseCase{"sd 2: 5 < 6", {6.0, 0, 0}, {4, 1, 1}, 60.0, 0, 1.2100000000000002}));
 
 // The scale has geometric mean 1 and follows the variances to the power 0.9.
 TEST(ActiveHandler, RescalingKeepsPenaltyWeightsInScaledUnits) {

@@ -186,7 +186,7 @@ TEST(Helpers, ElementWiseVectors) {
   EXPECT_EQ(values(ColumnVector(pow2(c))), (std::vector<double>{9, 0.25}));
 
   ColumnVector p = pow(col({4, 2, 0.25}), 0.5);
-  EXPECT_EQ(values(p), (std::vector<double>{2, std::pow(2.0, 0.5), 0.5}));
+  EXPECT_EQ(values(p), (std::vector<double>{2, 1.4142135623730951, 0.5}));
 }
 
 TEST(Helpers, ElementWiseMatricesKeepShape) {
@@ -200,16 +200,15 @@ TEST(Helpers, ElementWiseMatricesKeepShape) {
     EXPECT_EQ(r->Nrows(), 2);
     EXPECT_EQ(r->Ncols(), 3);
   }
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(sq[r][c], m[r][c] * m[r][c]);
-      EXPECT_EQ(rt[r][c], std::sqrt(m[r][c]));
-      EXPECT_EQ(lg[r][c], std::log(m[r][c]));
-    }
+  EXPECT_EQ(values(sq), (std::vector<double>{1, 16, 81, 256, 0.0625, 4}));
+  EXPECT_EQ(values(rt), (std::vector<double>{1, 2, 3, 4, 0.5, 1.4142135623730951}));
+  const std::vector<double> logs{0.0, 1.3862943611198906, 2.1972245773362196,
+                                 2.772588722239781, -1.3862943611198906, 0.6931471805599453};
+  for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(lg.Store()[i], logs[i]) << i;
   // A column vector goes through as an N x 1 matrix.
   ColumnVector v = log(col({1.0, std::exp(2.0)}));
   EXPECT_EQ(v[0], 0.0);
-  EXPECT_EQ(v[1], std::log(std::exp(2.0)));
+  EXPECT_DOUBLE_EQ(v[1], 2.0);
 }
 
 TEST(Helpers, EyeAndNorm) {

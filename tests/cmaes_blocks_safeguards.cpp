@@ -172,8 +172,10 @@ struct AxisCase {
   int n;
   int countiter;
   std::vector<double> xmean;
+  std::vector<double> variances;  // the diagonal of C, different in every row
+  int zero_column;                // the column of BD that is a zero axis
   bool notice;
-  const char* printed;  // sigma * D[countiter mod n], as the stream writes it
+  const char* printed;  // sigma * variances[countiter mod n], as the stream writes it
 };
 
 // Short, stable names in test listings (the default prints raw bytes).
@@ -181,16 +183,16 @@ void PrintTo(const AxisCase& c, std::ostream* os) { *os << "N " << c.n << ", ite
 
 class CheckAxisSelection : public ::testing::TestWithParam<AxisCase> {};
 
-// Column posi = countiter mod n + 1 of BD is tested; only column 1 is a
-// zero axis, so only countiter = 0 mod n reports.
+// Column countiter mod n of BD is tested; only the row's zero column is a
+// zero axis, so only the iterations that test it report.
 TEST_P(CheckAxisSelection, TestsOneAxisPerIteration) {
   const AxisCase& c = GetParam();
   Matrix C(c.n, c.n);
   C = 0.0;
-  for (int i = 0; i < c.n; ++i) C[i][i] = 4.0 * (i + 1);
+  for (int i = 0; i < c.n; ++i) C[i][i] = c.variances[i];
   Matrix BD(c.n, c.n);
   BD = 1.0;
-  for (int i = 0; i < c.n; ++i) BD[i][0] = 0.0;
+  for (int i = 0; i < c.n; ++i) BD[i][c.zero_column] = 0.0;
   const double sigma = 0.5;
 
   AxisRun r = runCheckAxis(col(c.xmean), kCcov, kCs, kDamps, c.countiter, sigma, C, BD);
@@ -202,18 +204,20 @@ TEST_P(CheckAxisSelection, TestsOneAxisPerIteration) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.sigma, sigma);
   }
-  for (int i = 0; i < c.n; ++i) EXPECT_EQ(r.C[i][i], 4.0 * (i + 1));  // no coordinate fired
+  for (int i = 0; i < c.n; ++i) EXPECT_EQ(r.C[i][i], c.variances[i]);  // no coordinate fired
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckAxisSelection,
-    ::testing::Values(AxisCase{2, 1, {1.0, 1.0}, false, ""},   // column 2
-                      AxisCase{2, 2, {1.0, 1.0}, true, "2"},   // column 1, D[0] = 4
-                      AxisCase{3, 3, {1.0, 1.0, 1.0}, true, "2"},
-                      AxisCase{3, 4, {1.0, 1.0, 1.0}, false, ""},
-                      AxisCase{3, 6, {0.0, 0.0, 0.0}, true, "2"},
-                      AxisCase{1, 1, {1.0}, true, "2"},        // only column 1
-                      AxisCase{1, 0, {3.0}, true, "2"}));
+    ::testing::Values(AxisCase{2, 1, {1.0, 1.0}, {4, 6}, 0, false, ""},      // column 2
+                      AxisCase{2, 2, {1.0, 1.0}, {4, 6}, 0, true, "2"},      // column 1
+                      AxisCase{2, 3, {1.0, 1.0}, {10, 6}, 1, true, "3"},     // column 2
+                      AxisCase{3, 3, {1.0, 1.0, 1.0}, {10, 12, 14}, 0, true, "5"},
+                      AxisCase{3, 4, {1.0, 1.0, 1.0}, {10, 12, 14}, 0, false, ""},
+                      AxisCase{3, 4, {1.0, 1.0, 1.0}, {2, 16, 18}, 1, true, "8"},
+                      AxisCase{3, 5, {0.0, 0.0, 0.0}, {2, 8, 18}, 2, true, "9"},
+                      AxisCase{1, 1, {1.0}, {7}, 0, true, "3.5"},  // only column 1
+                      AxisCase{1, 0, {3.0}, {20}, 0, true, "10"}));
 
 TEST(CheckAxis, ZeroMeanWithNonZeroAxisNeverReports) {
   Matrix BD = eye(3);
