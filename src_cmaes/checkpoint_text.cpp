@@ -153,6 +153,12 @@ bool parseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& v)
   return true;
 }
 
+std::string joined(const std::vector<std::string>& fields) {
+  std::string s = fields[0];
+  for (std::size_t i = 1; i < fields.size(); ++i) s += ' ' + fields[i];
+  return s;
+}
+
 std::string quote(const std::string& text) {
   const std::size_t kShown = 40;
   std::string out = "\"";
@@ -199,6 +205,19 @@ std::vector<std::string> LineReader::next(const std::string& expecting, std::siz
       fields.back() += static_cast<char>(c);
   }
   return fields;
+}
+
+void LineReader::readHeader(const std::string& format, const std::string& version) {
+  const std::vector<std::string> f = next("the header", 64);
+  if (f[0] != format || f.size() != 2)
+    fail("expected the header \"" + format + " " + version + "\", found " + quote(joined(f)));
+  if (f[1] != version)
+    fail("unsupported version " + quote(f[1]) + " (this build reads version " + version + ")");
+}
+
+void LineReader::readEndMarker() {
+  const std::vector<std::string> f = next("the end marker \"end\"", 64);
+  if (f.size() != 1 || f[0] != "end") fail("expected the end marker \"end\", found " + quote(joined(f)));
 }
 
 long long LineReader::bytesLeft() {

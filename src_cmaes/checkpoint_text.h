@@ -31,6 +31,9 @@ public:
   // The next line split at single spaces; fails when the stream ends before
   // a whole line (naming `expecting`) or the line is longer than max_bytes.
   std::vector<std::string> next(const std::string& expecting, std::size_t max_bytes);
+  // The first line, "<format> <version>", and the last, "end".
+  void readHeader(const std::string& format, const std::string& version);
+  void readEndMarker();
   // Bytes left in the stream, or -1 when the stream cannot tell.
   long long bytesLeft();
   int lineNumber() const { return m_line; }
@@ -41,6 +44,9 @@ private:
   std::string m_what;
   int m_line;
 };
+
+// The fields of a line joined again, for messages.
+std::string joined(const std::vector<std::string>& fields);
 
 // Quoted for messages, cut short and with unprintable bytes as \xNN.
 std::string quote(const std::string& text);

@@ -38,21 +38,6 @@ struct SavedState {
   std::int32_t ir[kSlots + 1];
 };
 
-std::string joined(const std::vector<std::string>& fields) {
-  std::string s = fields[0];
-  for (std::size_t i = 1; i < fields.size(); ++i) s += ' ' + fields[i];
-  return s;
-}
-
-void readHeader(LineReader& in) {
-  const std::vector<std::string> f = in.next("the header", 64);
-  if (f[0] != kHeader || f.size() != 2)
-    in.fail(std::string("expected the header \"") + kHeader + " " + kVersion + "\", found " +
-            quote(joined(f)));
-  if (f[1] != kVersion)
-    in.fail("unsupported version " + quote(f[1]) + " (this build reads version " + kVersion + ")");
-}
-
 // One line "<name> v1 .. vcount" of whole numbers from 0 to max.
 std::vector<std::uint64_t> readEntry(LineReader& in, const std::string& name, int count,
                                      std::uint64_t max) {
@@ -77,14 +62,9 @@ std::uint64_t readValue(LineReader& in, const std::string& name, std::uint64_t m
   return readEntry(in, name, 1, max)[0];
 }
 
-void readEndMarker(LineReader& in) {
-  const std::vector<std::string> f = in.next("the end marker \"end\"", 64);
-  if (f.size() != 1 || f[0] != "end") in.fail("expected the end marker \"end\", found " + quote(joined(f)));
-}
-
 SavedState readState(LineReader& in) {
   SavedState s;
-  readHeader(in);
+  in.readHeader(kHeader, kVersion);
   s.seed = static_cast<std::uint32_t>(readValue(in, "seed", 0xffffffffu));
   s.changed = static_cast<int>(readValue(in, "changed", 1));
   s.idum = static_cast<std::int32_t>(readValue(in, "idum", kLargestState));
@@ -97,7 +77,7 @@ SavedState readState(LineReader& in) {
   const std::vector<std::uint64_t> table = readEntry(in, "ir", kSlots, kLargestState);
   s.ir[0] = 0;
   for (int j = 1; j <= kSlots; ++j) s.ir[j] = static_cast<std::int32_t>(table[j - 1]);
-  readEndMarker(in);
+  in.readEndMarker();
   return s;
 }
 

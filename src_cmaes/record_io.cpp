@@ -23,6 +23,7 @@
 #include <vector>
 
 using checkpoint_text::LineReader;
+using checkpoint_text::joined;
 using checkpoint_text::quote;
 
 namespace {
@@ -44,21 +45,6 @@ void writeValues(std::ostream& out, const char* name, const double* v, int n) {
 
 void writeRows(std::ostream& out, const char* name, const NEWMAT::Matrix& m, int n) {
   for (int r = 0; r < n; ++r) writeValues(out, name, m.Store() + std::size_t(r) * n, n);
-}
-
-std::string joined(const std::vector<std::string>& fields) {
-  std::string s = fields[0];
-  for (std::size_t i = 1; i < fields.size(); ++i) s += ' ' + fields[i];
-  return s;
-}
-
-void readHeader(LineReader& in) {
-  const std::vector<std::string> f = in.next("the header", 64);
-  if (f[0] != kHeader || f.size() != 2)
-    in.fail(std::string("expected the header \"") + kHeader + " " + kVersion + "\", found " +
-            quote(joined(f)));
-  if (f[1] != kVersion)
-    in.fail("unsupported version " + quote(f[1]) + " (this build reads version " + kVersion + ")");
 }
 
 // Smallest number of bytes the rest of a record of dimension n can take:
@@ -118,11 +104,6 @@ double readScalar(LineReader& in, const std::string& name) {
   return v[0];
 }
 
-void readEndMarker(LineReader& in) {
-  const std::vector<std::string> f = in.next("the end marker \"end\"", 64);
-  if (f.size() != 1 || f[0] != "end") in.fail("expected the end marker \"end\", found " + quote(joined(f)));
-}
-
 void copyInto(NEWMAT::GeneralMatrix& m, const std::vector<double>& values) {
   double* store = m.Store();
   for (std::size_t i = 0; i < values.size(); ++i) store[i] = values[i];
@@ -147,7 +128,7 @@ void LocalSearchParamsCMAES::save(std::ostream& out) const {
 
 LocalSearchParamsCMAES* LocalSearchParamsCMAES::load(std::istream& in) {
   LineReader reader(in, kWhat);
-  readHeader(reader);
+  reader.readHeader(kHeader, kVersion);
   const int n = readDimension(reader);
   const double sigma = readScalar(reader, "sigma");
   const double maxsigma = readScalar(reader, "maxsigma");
@@ -158,7 +139,7 @@ LocalSearchParamsCMAES* LocalSearchParamsCMAES::load(std::istream& in) {
   readEntry(reader, "D", entryLabel("D"), n, d);
   readEntry(reader, "pc", entryLabel("pc"), n, pc);
   readEntry(reader, "ps", entryLabel("ps"), n, ps);
-  readEndMarker(reader);
+  reader.readEndMarker();
 
   // Built only once everything has been read and checked.
   std::unique_ptr<LocalSearchParamsCMAES> record(new LocalSearchParamsCMAES(n, sigma));
