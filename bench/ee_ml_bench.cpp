@@ -1,16 +1,18 @@
 // Whole-run benchmark of ee_ml against the floor set by its math calls.
 //
-// The run: n_x = 30 with full correlation (n_sigma = 30, n_alfa = 435),
-// Mu = 15, Landa = 100, 1000 generations. The floor: the same number of
-// log, sqrt, sin, cos and exp calls in a tight loop, on arguments of the
-// same ranges. No run of the strategy can be faster than its floor.
+// Two runs: a large one, n_x = 30 with full correlation (n_sigma = 30,
+// n_alfa = 435), Mu = 15, Landa = 100, 1000 generations; and a small one,
+// n_x = 2 with full correlation, Mu = 5, Landa = 35, 100000 generations,
+// where the work around the math counts most. The floor of a run: the same
+// number of log, sqrt, sin, cos and exp calls in a tight loop, on arguments
+// of the same ranges. No run of the strategy can be faster than its floor.
 //
 //   ee_ml_bench [repetitions]     (default 3; the best time of each counts)
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,23 +24,39 @@
 
 namespace {
 
-const int kNx = 30, kSigma = 30, kAlfa = 435, kMu = 15, kLanda = 100, kGen = 1000;
+struct Configuracion {
+  const char *nombre;
+  int nx, sigma, alfa, mu, landa, generaciones;
+  double objetivo;  // goal for run / floor
+};
 
-const char kEntrada[] =
-    "Numero de variables de entrada = 30\n"
-    "Numero de Generaciones de la Estrategia de Evolucion = 1000\n"
-    "Numero de padres en la EE. Mu = 15\n"
-    "Numero de hijos en la EE. Landa = 100\n"
-    "Longitud de la cadena de desviaciones estandar. N_sigma = 30\n"
-    "Longitud de la cadena de angulos. N_alfa = 435\n"
-    "Operador de recombinacion a aplicar en la cadena solucion. Omega_x = 3\n"
-    "Operador de recombinacion a aplicar en la cadena de desviaciones. Omega_sigma = 1\n"
-    "Operador de recombinacion a aplicar en la cadena de angulos. Omega_alfa = 0\n"
-    "Numero de padres a considerar en la recombinacion de la cadena solucion. Delta_x = 2\n"
-    "Numero de padres a considerar en la recombinacion de la cadena de desviaciones. "
-    "Delta_sigma = 15\n"
-    "Numero de padres a considerar en la recombinacion de la cadena de angulos. Delta_alfa = 2\n"
-    "Semilla = 12345\n";
+const Configuracion kConfiguraciones[] = {
+    {"large", 30, 30, 435, 15, 100, 1000, 1.5},
+    {"small", 2, 2, 1, 5, 35, 100000, 1.15},
+};
+
+std::string Entrada(const Configuracion &c) {
+  char buf[2048];
+  snprintf(buf, sizeof buf,
+           "Numero de variables de entrada = %d\n"
+           "Numero de Generaciones de la Estrategia de Evolucion = %d\n"
+           "Numero de padres en la EE. Mu = %d\n"
+           "Numero de hijos en la EE. Landa = %d\n"
+           "Longitud de la cadena de desviaciones estandar. N_sigma = %d\n"
+           "Longitud de la cadena de angulos. N_alfa = %d\n"
+           "Operador de recombinacion a aplicar en la cadena solucion. Omega_x = 3\n"
+           "Operador de recombinacion a aplicar en la cadena de desviaciones. Omega_sigma = 1\n"
+           "Operador de recombinacion a aplicar en la cadena de angulos. Omega_alfa = 0\n"
+           "Numero de padres a considerar en la recombinacion de la cadena solucion. "
+           "Delta_x = 2\n"
+           "Numero de padres a considerar en la recombinacion de la cadena de desviaciones. "
+           "Delta_sigma = %d\n"
+           "Numero de padres a considerar en la recombinacion de la cadena de angulos. "
+           "Delta_alfa = 2\n"
+           "Semilla = 12345\n",
+           c.nx, c.generaciones, c.mu, c.landa, c.sigma, c.alfa, c.mu);
+  return buf;
+}
 
 double Segundos(std::chrono::steady_clock::time_point desde) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count();
@@ -46,6 +64,7 @@ double Segundos(std::chrono::steady_clock::time_point desde) {
 
 // One whole run of the program in `dir`, output to a file there.
 double UnaEjecucion(const std::string &dir) {
+  fflush(stdout);  // or the child would write our buffer again
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -63,6 +82,16 @@ double UnaEjecucion(const std::string &dir) {
   return t;
 }
 
+struct Llamadas {
+  double hijos, normales, exps, rotaciones;  // the last three per child
+};
+
+Llamadas Cuenta(const Configuracion &c) {
+  return {static_cast<double>(c.landa) * c.generaciones,
+          static_cast<double>(c.nx + c.alfa + c.sigma + (c.sigma > 1 ? 1 : 0)),
+          static_cast<double>(c.sigma), (2.0 * c.nx - c.sigma) * (c.sigma - 1) / 2.0};
+}
+
 volatile double sumidero;
 
 // The math of every child, in the program's proportions: one log, sqrt
@@ -70,10 +99,11 @@ volatile double sumidero;
 // the same angle per rotation. The arguments run through their ranges as
 // regular sequences, which libm handles a little faster than the run's
 // own arguments, so this stays a true lower bound for the run.
-double Suelo() {
-  const long hijos = static_cast<long>(kLanda) * kGen;
-  const int normales = kNx + kAlfa + kSigma + 1;
-  const int rotaciones = kNx * (kNx - 1) / 2;
+double Suelo(const Configuracion &c) {
+  const Llamadas n = Cuenta(c);
+  const long hijos = static_cast<long>(n.hijos);
+  const int normales = static_cast<int>(n.normales), exps = static_cast<int>(n.exps);
+  const int rotaciones = static_cast<int>(n.rotaciones);
   double u = 0.5, v = 0.25, a = 0.1, suma = 0.0;
   const auto t0 = std::chrono::steady_clock::now();
   for (long h = 0; h < hijos; h++) {
@@ -84,7 +114,7 @@ double Suelo() {
       if (v >= 1.0) v -= 1.0;
       suma += std::sqrt(-2.0 * std::log(u + 1e-300)) * std::sin(6.2831852 * v);
     }
-    for (int i = 0; i < kSigma; i++) {
+    for (int i = 0; i < exps; i++) {
       v += 0.4142135623730951;
       if (v >= 1.0) v -= 1.0;
       suma += std::exp(0.6 * v - 0.3);
@@ -100,36 +130,41 @@ double Suelo() {
   return t;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[]) {
-  const int repeticiones = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+// Best times of the run and of its floor, measured in turn.
+void Mide(const Configuracion &c, int repeticiones) {
   char plantilla[] = "/tmp/ee_ml_bench_XXXXXX";
-  if (mkdtemp(plantilla) == nullptr) return 2;
+  if (mkdtemp(plantilla) == nullptr) exit(2);
   const std::string dir = plantilla;
   FILE *f = fopen((dir + "/entrada.dat").c_str(), "w");
-  if (f == nullptr) return 2;
-  fputs(kEntrada, f);
+  if (f == nullptr) exit(2);
+  fputs(Entrada(c).c_str(), f);
   fclose(f);
 
   double ejecucion = 1e300, suelo = 1e300;
   for (int r = 0; r < repeticiones; r++) {
     ejecucion = std::min(ejecucion, UnaEjecucion(dir));
-    suelo = std::min(suelo, Suelo());
+    suelo = std::min(suelo, Suelo(c));
   }
   remove((dir + "/salida.txt").c_str());
   remove((dir + "/entrada.dat").c_str());
   rmdir(dir.c_str());
 
-  const double hijos = static_cast<double>(kLanda) * kGen;
-  const double normales = kNx + kAlfa + kSigma + 1, rot = kNx * (kNx - 1) / 2.0;
-  printf("ee_ml whole run: n_x = %d, n_sigma = %d, n_alfa = %d, Mu = %d, Landa = %d, %d "
+  const Llamadas n = Cuenta(c);
+  printf("ee_ml %s run: n_x = %d, n_sigma = %d, n_alfa = %d, Mu = %d, Landa = %d, %d "
          "generations\n",
-         kNx, kSigma, kAlfa, kMu, kLanda, kGen);
-  printf("math calls: log %.3g, sqrt %.3g, sin %.3g, cos %.3g, exp %.3g\n", hijos * normales,
-         hijos * normales, hijos * (normales + rot), hijos * rot, hijos * kSigma);
-  printf("run   (best of %d): %.3f s\n", repeticiones, ejecucion);
-  printf("floor (best of %d): %.3f s\n", repeticiones, suelo);
-  printf("ratio run / floor: %.2f (goal: at most 1.5)\n", ejecucion / suelo);
+         c.nombre, c.nx, c.sigma, c.alfa, c.mu, c.landa, c.generaciones);
+  printf("  math calls: log %.3g, sqrt %.3g, sin %.3g, cos %.3g, exp %.3g\n",
+         n.hijos * n.normales, n.hijos * n.normales, n.hijos * (n.normales + n.rotaciones),
+         n.hijos * n.rotaciones, n.hijos * n.exps);
+  printf("  run   (best of %d): %.3f s\n", repeticiones, ejecucion);
+  printf("  floor (best of %d): %.3f s\n", repeticiones, suelo);
+  printf("  ratio run / floor: %.2f (goal: at most %.2f)\n", ejecucion / suelo, c.objetivo);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  const int repeticiones = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+  for (const Configuracion &c : kConfiguraciones) Mide(c, repeticiones);
   return 0;
 }

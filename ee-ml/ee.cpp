@@ -27,33 +27,38 @@ int Pertenece(int *indices_seleccionados, int ind_act, int n_seleccionados) {
 
 // Child gene at pos for the codes 1 to 3, from the parents chosen in
 // indices_recombinacion. The result is delivered in single precision.
-float OperadoresRecombinacion(int omega, int delta, int pos) {
+template <int OMEGA>
+__attribute__((always_inline)) static inline float Operador(int delta, int pos) {
   double salida = 0.0;
-  switch (omega) {
-    case 1: {
-      double suma = 0.0;
-      for (int k = 0; k < delta; k++) suma = suma + Padres[indices_recombinacion[k]].Gene[pos];
-      salida = suma / delta;
-      break;
-    }
-    case 2: {
-      const int padre1 = IndiceAleatorio(delta);
-      const int padre2 = IndiceAleatorio(delta);
-      const double u = ValorUniforme();
-      salida = u * Padres[indices_recombinacion[padre1]].Gene[pos] +
-               (1.0 - u) * Padres[indices_recombinacion[padre2]].Gene[pos];
-      break;
-    }
-    case 3: {
-      const int padre1 = IndiceAleatorio(delta);
-      salida = Padres[indices_recombinacion[padre1]].Gene[pos];
-      break;
-    }
-    default:
-      // Other codes are refused at start-up.
-      break;
+  if (OMEGA == 1) {
+    double suma = 0.0;
+    for (int k = 0; k < delta; k++) suma = suma + Padres[indices_recombinacion[k]].Gene[pos];
+    salida = suma / delta;
+  } else if (OMEGA == 2) {
+    const int padre1 = IndiceAleatorio(delta);
+    const int padre2 = IndiceAleatorio(delta);
+    const double u = ValorUniforme();
+    salida = u * Padres[indices_recombinacion[padre1]].Gene[pos] +
+             (1.0 - u) * Padres[indices_recombinacion[padre2]].Gene[pos];
+  } else if (OMEGA == 3) {
+    const int padre1 = IndiceAleatorio(delta);
+    salida = Padres[indices_recombinacion[padre1]].Gene[pos];
   }
   return static_cast<float>(salida);
+}
+
+float OperadoresRecombinacion(int omega, int delta, int pos) {
+  switch (omega) {
+    case 1: return Operador<1>(delta, pos);
+    case 2: return Operador<2>(delta, pos);
+    case 3: return Operador<3>(delta, pos);
+    default: return 0.0f;  // other codes are refused at start-up
+  }
+}
+
+template <int OMEGA>
+static void CombinaGenes(TipoGen *hijo, const SegmentoCromosoma &s) {
+  for (int j = s.inicio; j < s.fin; j++) hijo[j] = static_cast<double>(Operador<OMEGA>(s.delta, j));
 }
 
 // Distinct parents by rejection, in the order they were drawn. A run of
@@ -77,21 +82,37 @@ static void EligePadres(const SegmentoCromosoma &s) {
 
 static void RecombinaSegmento(TipoGen *hijo, const SegmentoCromosoma &s) {
   EligePadres(s);
-  if (s.omega == 0) {
-    const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(s.delta)]].Gene;
-    for (int j = s.inicio; j < s.fin; j++) hijo[j] = padre[j];
-  } else {
-    for (int j = s.inicio; j < s.fin; j++)
-      hijo[j] = static_cast<double>(OperadoresRecombinacion(s.omega, s.delta, j));
+  switch (s.omega) {
+    case 0: {
+      const TipoGen *padre = Padres[indices_recombinacion[IndiceAleatorio(s.delta)]].Gene;
+      for (int j = s.inicio; j < s.fin; j++) hijo[j] = padre[j];
+      break;
+    }
+    case 1: CombinaGenes<1>(hijo, s); break;
+    case 2: CombinaGenes<2>(hijo, s); break;
+    case 3: CombinaGenes<3>(hijo, s); break;
+    default: break;  // other codes are refused at start-up
   }
 }
+
+// The mean of all parents draws nothing and is the same for every child
+// of a generation: the first child's copy serves the others.
+static bool MediaDeTodos(const SegmentoCromosoma &s) { return s.omega == 1 && s.delta == Mu; }
 
 void Recombinacion() {
   SegmentoCromosoma segmentos[3];
   SegmentosCromosoma(segmentos);
-  for (int n_hijo = 0; n_hijo < Landa; n_hijo++)
-    for (const SegmentoCromosoma &s : segmentos)
-      if (s.inicio != s.fin) RecombinaSegmento(Hijos[n_hijo].Gene, s);
+  const TipoGen *primero = Hijos[0].Gene;
+  for (int n_hijo = 0; n_hijo < Landa; n_hijo++) {
+    TipoGen *hijo = Hijos[n_hijo].Gene;
+    for (const SegmentoCromosoma &s : segmentos) {
+      if (s.inicio == s.fin) continue;
+      if (n_hijo > 0 && MediaDeTodos(s))
+        memcpy(hijo + s.inicio, primero + s.inicio, sizeof(TipoGen) * (s.fin - s.inicio));
+      else
+        RecombinaSegmento(hijo, s);
+    }
+  }
 }
 
 void Mutacion() {
@@ -199,16 +220,20 @@ static void Mezcla(STRUCTURE *primero, STRUCTURE *medio, STRUCTURE *ultimo, ptrd
   }
 }
 
-static void OrdenaEstable(STRUCTURE *v, ptrdiff_t n) {
-  if (n <= 16) {
-    for (ptrdiff_t i = 1; i < n; i++) {
-      const STRUCTURE t = v[i];
-      ptrdiff_t j = i;
-      for (; j > 0 && Menor(t, v[j - 1]); j--) v[j] = v[j - 1];
-      v[j] = t;
-    }
-    return;
+static void OrdenaPorInsercion(STRUCTURE *v, ptrdiff_t n) {
+  for (ptrdiff_t i = 1; i < n; i++) {
+    const STRUCTURE t = v[i];
+    ptrdiff_t j = i;
+    for (; j > 0 && t.fitness < v[j - 1].fitness; j--) v[j] = v[j - 1];
+    v[j] = t;
   }
+}
+
+// Insertion is the fastest for the few dozen children of most runs.
+static const ptrdiff_t POR_INSERCION = 64;
+
+static void OrdenaEstable(STRUCTURE *v, ptrdiff_t n) {
+  if (n <= POR_INSERCION) return OrdenaPorInsercion(v, n);
   const ptrdiff_t m = n / 2;
   OrdenaEstable(v, m);
   OrdenaEstable(v + m, n - m);
