@@ -9,8 +9,9 @@
 //
 // After the marker both print, for every call, the member, its fitness and
 // point bit for bit, a digest of the objective calls in order and the saved
-// record; what the library itself prints goes to the same stream. With
-// --fresh-random the random source is not loaded (its result must differ).
+// record; what the library itself prints (its trace at N <= 2) goes to the
+// same stream. With --fresh-random the random source is not loaded (its
+// result must differ).
 #include "cmaes.h"
 #include "random.h"
 
@@ -156,6 +157,10 @@ int runHelper(int argc, char** argv) {
   r.n = std::atoi(argv[2]);
   r.box = std::strcmp(argv[3], "box") == 0;
   if (r.n < 1) return usage();
+
+  // At N <= 2 every search also prints its trace from its third generation
+  // on (lambda is 4 and 6), so the printed output is compared too.
+  if (r.n <= 2) debug_at = r.n == 1 ? 8 : 12;
 
   CMAESC ls(ellipsoid, r.n);
   if (r.box) ls.setBounds(-1.0, 1.0);

@@ -60,6 +60,9 @@ TEST_P(ResumeTest, FreshProcessContinuesBitForBit) {
     ++calls;
   EXPECT_EQ(calls, 4u);
   EXPECT_NE(a.find("cmaes-record 1\nN " + std::to_string(c.n) + "\n"), std::string::npos);
+  if (c.n <= 2) {
+    EXPECT_NE(a.find("\nxmean:\n"), std::string::npos) << "no trace printed";
+  }
   EXPECT_EQ(a, b);
   EXPECT_EQ(slurp(base + "_a.err"), slurp(base + "_b.err"));
 
