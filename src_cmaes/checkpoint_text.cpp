@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace checkpoint_text {
+namespace cmaes_ls::checkpoint_text {
 
 namespace {
 
@@ -239,4 +239,4 @@ long long LineReader::bytesLeft() {
   return static_cast<long long>(end - here);
 }
 
-}  // namespace checkpoint_text
+}  // namespace cmaes_ls::checkpoint_text

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace random_state {
+namespace cmaes_ls::random_state {
 
 extern std::uint32_t m_Seed;  // the seed set, then the state after each draw
 extern int changed;           // 1: rebuild the shuffle table at the next draw
@@ -14,6 +14,6 @@ extern std::int32_t idum;     // congruential state
 extern std::int32_t iy;       // last table value drawn; picks the next slot
 extern std::int32_t ir[98];   // shuffle table, slots 1..97
 
-}  // namespace random_state
+}  // namespace cmaes_ls::random_state
 
 #endif

@@ -11,7 +11,7 @@
 //   ps <N doubles>
 //   end
 //
-// Every double is written by checkpoint_text::formatDouble and reads back to
+// Every double is written by cmaes_ls::checkpoint_text::formatDouble and reads back to
 // the same bits.
 #include "cmaes.h"
 
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-using checkpoint_text::LineReader;
-using checkpoint_text::joined;
-using checkpoint_text::quote;
+using cmaes_ls::checkpoint_text::LineReader;
+using cmaes_ls::checkpoint_text::joined;
+using cmaes_ls::checkpoint_text::quote;
 
 namespace {
 
@@ -39,7 +39,7 @@ const std::size_t kMaxNameBytes = 8;
 
 void writeValues(std::ostream& out, const char* name, const double* v, int n) {
   out << name;
-  for (int i = 0; i < n; ++i) out << ' ' << checkpoint_text::formatDouble(v[i]);
+  for (int i = 0; i < n; ++i) out << ' ' << cmaes_ls::checkpoint_text::formatDouble(v[i]);
   out << '\n';
 }
 
@@ -58,7 +58,7 @@ int readDimension(LineReader& in) {
   const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   if (!digits) in.fail("dimension " + quote(text) + " is not a whole number");
   std::uint64_t n = 0;
-  if (!checkpoint_text::parseUnsigned(text, kMaxDimension, n) || n < 1)
+  if (!cmaes_ls::checkpoint_text::parseUnsigned(text, kMaxDimension, n) || n < 1)
     in.fail("dimension " + text + " is out of range (1 to " +
             std::to_string(kMaxDimension) + ")");
   const long long left = in.bytesLeft();
@@ -79,7 +79,7 @@ void readEntry(LineReader& in, const std::string& name, const std::string& label
             std::to_string(count));
   for (int i = 0; i < count; ++i) {
     double v;
-    if (!checkpoint_text::parseDouble(f[i + 1], v))
+    if (!cmaes_ls::checkpoint_text::parseDouble(f[i + 1], v))
       in.fail(label + ", value " + std::to_string(i + 1) + ": " + quote(f[i + 1]) +
               " is not an exactly written double");
     values.push_back(v);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using checkpoint_text::formatDouble;
-using checkpoint_text::parseDouble;
+using cmaes_ls::checkpoint_text::formatDouble;
+using cmaes_ls::checkpoint_text::parseDouble;
 
 std::uint64_t bits(double v) {
   std::uint64_t u;
