@@ -1,5 +1,12 @@
-# Tests of the Python module, run with pytest; only when the module is built.
+# Tests of the Python module, run with pytest; only when the module is built
+# and pytest is there (Debian: python3-pytest).
 if(NOT TARGET cmaes_ls_python)
+  return()
+endif()
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import pytest"
+  RESULT_VARIABLE _no_pytest OUTPUT_QUIET ERROR_QUIET)
+if(_no_pytest)
+  message(STATUS "Python module tests: not registered (needs python3-pytest)")
   return()
 endif()
 

@@ -6,6 +6,11 @@ import re
 import subprocess
 import sys
 
+import pytest
+
+pytest.importorskip("deap", reason="the example needs python3-deap")
+pytest.importorskip("matplotlib", reason="the plot needs python3-matplotlib")
+
 EXAMPLE = os.path.join(os.environ["CMAES_LS_EXAMPLES"], "memetic_deap.py")
 ROW = re.compile(r"^ +(\d+) +(\d+) +(\S+) +(\S+)$")
 

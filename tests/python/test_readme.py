@@ -6,6 +6,8 @@ import shlex
 import subprocess
 import sys
 
+import pytest
+
 SOURCE = os.environ["CMAES_LS_SOURCE"]
 BUILD = os.environ["CMAES_LS_BUILD_TREE"]
 
@@ -51,6 +53,7 @@ def test_first_program_is_the_file_and_prints_what_is_shown(tmp_path):
 
 
 def test_deap_example_prints_what_is_shown(tmp_path):
+    pytest.importorskip("deap", reason="the example needs python3-deap")
     command = readme_block("`--plot FILE` writes\nthe convergence curves:")
     assert command.startswith("PYTHONPATH=build/python /usr/bin/python3 examples/memetic_deap.py ")
     output = run_shell(command, workdir(tmp_path), clean_env())
