@@ -1,6 +1,7 @@
 #include "local_search.h"
 
 #include "arguments.h"
+#include "generation.h"
 
 #include <climits>
 #include <string>
@@ -27,7 +28,8 @@ LocalSearch::LocalSearch(py::object objective, py::handle dim, py::handle lower,
       m_dim(checkedDim(dim)),
       m_facade(std::make_unique<CMAESC>(&ObjectiveCall::evaluate, m_dim)),
       m_point(m_dim),
-      m_finish(py::none()) {
+      m_finish(py::none()),
+      m_observer(py::none()) {
   setBox(lower, upper);
   setMaxEvals(max_evals);
 }
@@ -60,6 +62,15 @@ void LocalSearch::setMaxEvals(py::handle max_evals) {
 
 void LocalSearch::setFinish(py::object finish) {
   m_finish = finish.is_none() ? finish : checkedCallable(finish, "finish");
+}
+
+void LocalSearch::setObserver(py::object observer) {
+  m_observer = observer.is_none() ? observer : checkedCallable(observer, "observer");
+  // The facade keeps a borrowed pointer; m_observer holds the reference.
+  if (m_observer.is_none())
+    m_facade->setObserver(nullptr, nullptr);
+  else
+    m_facade->setObserver(&observeGeneration, m_observer.ptr());
 }
 
 SearchState LocalSearch::newState(py::handle sigma) const {
@@ -106,7 +117,9 @@ void bindLocalSearch(py::module_& m) {
                     "Objective calls per apply.")
       .def_property("finish", &LocalSearch::finish, &LocalSearch::setFinish,
                     "None, or finish(best) -> bool, asked before each generation with the best "
-                    "fitness so far; true ends the search.");
+                    "fitness so far; true ends the search.")
+      .def_property("observer", &LocalSearch::observer, &LocalSearch::setObserver,
+                    "None, or observer(g), called after each generation with a Generation.");
 }
 
 }  // namespace cmaes_py

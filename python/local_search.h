@@ -33,6 +33,8 @@ public:
   void setMaxEvals(pybind11::handle max_evals);
   pybind11::object finish() const { return m_finish; }
   void setFinish(pybind11::object finish);
+  pybind11::object observer() const { return m_observer; }
+  void setObserver(pybind11::object observer);
 
 private:
   void setBox(pybind11::handle lower, pybind11::handle upper);
@@ -44,7 +46,8 @@ private:
   PointArray m_point;
   std::vector<double> m_lower, m_upper;  // empty: no box
   int m_maxEvals = 0;
-  pybind11::object m_finish;  // None: the library's default, never stop
+  pybind11::object m_finish;    // None: the library's default, never stop
+  pybind11::object m_observer;  // None: no observer
 };
 
 void bindLocalSearch(pybind11::module_& m);

@@ -1,4 +1,5 @@
 // The module cmaes_ls: the library's CMA-ES local search for Python.
+#include "generation.h"
 #include "local_search.h"
 #include "random_source.h"
 #include "search_state.h"
@@ -36,6 +37,7 @@ PYBIND11_MODULE(cmaes_ls, m) {
       "CMA-ES local search with a persistent state per solution: the C++ library's search, "
       "bit for bit, for numpy callers.";
   py::register_exception_translator(&translateLibraryErrors);
+  cmaes_py::bindGeneration(m);
   cmaes_py::bindSearchState(m);
   cmaes_py::bindLocalSearch(m);
   cmaes_py::bindRandomSource(m);

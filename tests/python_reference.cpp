@@ -2,13 +2,14 @@
 // apply calls on several states through CMAESC and prints every result
 // bit, in the text the Python tests build from the module's results.
 //
-//   python_reference DIM SEED BUDGET BOX OBJECTIVE START SIGMAS ORDER FINISH
+//   python_reference DIM SEED BUDGET BOX OBJECTIVE START SIGMAS ORDER FINISH [observe]
 //     BOX        none | wide (every coordinate in [-5, 13]) | percoord
 //     OBJECTIVE  absindex | sphere | rosenbrock | nanny
 //     START      zero | ramp (x_i = 0.3 i - 1)
 //     SIGMAS     comma list: one state (and one solution) per entry
 //     ORDER      comma list of state numbers, one apply call each
 //     FINISH     none | a threshold t: stop once the best is below t
+//     observe    also print what an observer sees after each generation
 #include <cmaes_ls/cmaes.h>
 #include <cmaes_ls/random.h>
 
@@ -114,6 +115,14 @@ std::vector<double> startPoint(const std::string& start, int n) {
   return x;
 }
 
+void printGeneration(const CMAESGeneration& g, void*) {
+  std::printf("generation %d evaluations %d adapted %d\n", g.generation, g.evaluations,
+              g.adapted ? 1 : 0);
+  std::printf("best %s sigma %s axes %s %s\n", bits(g.best_fitness).c_str(), bits(g.sigma).c_str(),
+              bits(g.min_axis).c_str(), bits(g.max_axis).c_str());
+  std::printf("mean%s\n", bitsOf(g.mean, g.dim).c_str());
+}
+
 void printCall(int call, int which, long calls, double f, const std::vector<double>& x,
                const LocalSearchParamsCMAES& s) {
   std::printf("call %d state %d calls %ld\n", call, which, calls);
@@ -126,8 +135,9 @@ void printCall(int call, int which, long calls, double f, const std::vector<doub
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 10) {
-    std::fprintf(stderr, "usage: %s DIM SEED BUDGET BOX OBJECTIVE START SIGMAS ORDER FINISH\n", argv[0]);
+  if (argc != 10 && !(argc == 11 && std::strcmp(argv[10], "observe") == 0)) {
+    std::fprintf(stderr, "usage: %s DIM SEED BUDGET BOX OBJECTIVE START SIGMAS ORDER FINISH [observe]\n",
+                 argv[0]);
     return 2;
   }
   const int n = std::atoi(argv[1]);
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
     g_threshold = std::strtod(argv[9], nullptr);
     ls.setFinish(belowThreshold);
   }
+  if (argc == 11) ls.setObserver(printGeneration, nullptr);
 
   std::vector<std::unique_ptr<LocalSearchParamsCMAES>> states;
   std::vector<std::vector<double>> points;

@@ -94,7 +94,16 @@ def call_text(call, which, calls, f, x, s):
     )
 
 
-def run_in_python(dim, seed, budget, box_kind, objective, start_kind, sigmas, order, finish):
+def generation_text(g):
+    return (
+        f"generation {g.generation} evaluations {g.evaluations} adapted {int(g.adapted)}\n"
+        f"best {bits(g.best_fitness)} sigma {bits(g.sigma)} axes {bits(g.min_axis)} {bits(g.max_axis)}\n"
+        f"mean{bits_of(g.mean)}\n"
+    )
+
+
+def run_in_python(dim, seed, budget, box_kind, objective, start_kind, sigmas, order, finish,
+                  observe=False):
     """The scenario through the module: the printout and the objective
     calls of every apply."""
     cmaes_ls.seed(seed)
@@ -104,6 +113,9 @@ def run_in_python(dim, seed, budget, box_kind, objective, start_kind, sigmas, or
     if finish != "none":
         threshold = float(finish)
         ls.finish = lambda best: best < threshold
+    seen = []
+    if observe:
+        ls.observer = lambda g: seen.append(generation_text(g))
     states = [ls.new_state(s) for s in sigmas]
     points = [start(start_kind, dim) for _ in sigmas]
     fitness = [f(p) for p in points]
@@ -112,13 +124,18 @@ def run_in_python(dim, seed, budget, box_kind, objective, start_kind, sigmas, or
         before = f.calls
         points[which], fitness[which] = ls.apply(points[which], fitness[which], states[which])
         calls_per_apply.append(f.calls - before)
+        text += "".join(seen)
+        seen.clear()
         text += call_text(call, which, f.calls - before, fitness[which], points[which], states[which])
     return text, calls_per_apply
 
 
-def run_in_cpp(dim, seed, budget, box_kind, objective, start_kind, sigmas, order, finish):
+def run_in_cpp(dim, seed, budget, box_kind, objective, start_kind, sigmas, order, finish,
+               observe=False):
     args = [dim, seed, budget, box_kind, objective, start_kind,
             ",".join(repr(float(s)) for s in sigmas), ",".join(str(w) for w in order), finish]
+    if observe:
+        args.append("observe")
     done = subprocess.run([os.environ["CMAES_LS_REFERENCE"]] + [str(a) for a in args],
                           capture_output=True, text=True, check=True)
     return done.stdout

@@ -160,6 +160,23 @@ def test_finish_errors():
         ls.apply([1.0, 2.0, 3.0], 14.0, ls.new_state(1.0))
 
 
+def test_observer_errors():
+    ls = make(Counting(), max_evals=40)
+    with pytest.raises(TypeError, match="observer must be callable, got list"):
+        ls.observer = []
+    raised = Refused("seen enough")
+
+    def observer(g):
+        if g.generation == 2:
+            raise raised
+
+    ls.observer = observer
+    x0 = np.array([1.0, 2.0, 3.0])
+    with pytest.raises(Refused) as e:
+        ls.apply(x0, 14.0, ls.new_state(1.0))
+    assert e.value is raised and x0.tolist() == [1.0, 2.0, 3.0]
+
+
 def test_a_search_inside_the_objective_is_refused():
     outer = None
 

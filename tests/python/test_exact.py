@@ -149,3 +149,17 @@ def test_stop_predicate_ends_the_search_as_in_cpp():
     # Stopped early, then the second call stops before its first generation.
     assert 0 < calls[0] < 500
     assert calls[1] == 0
+
+
+@pytest.mark.parametrize("args", [
+    (4, 31, 53, "percoord", "rosenbrock", "ramp", [0.5, 1.5], [0, 1, 0], "none"),
+    (3, 32, 400, "none", "nanny", "zero", [1.0], [0], "1e-4"),
+], ids=["n4_box_budget_cut", "n3_nan_stop"])
+def test_observer_sees_what_it_sees_in_cpp(args):
+    text, calls = run_in_python(*args, observe=True)
+    assert text == run_in_cpp(*args, observe=True)
+    assert text.count("adapted 0\n") == (len(args[7]) if args[0] == 4 else 0)
+    # The observer changes nothing: the results are those without it.
+    plain, _ = run_in_python(*args)
+    assert [l for l in text.splitlines() if l.startswith(("f ", "x ", "C "))] == \
+        [l for l in plain.splitlines() if l.startswith(("f ", "x ", "C "))]

@@ -164,3 +164,26 @@ def test_same_seed_same_search_other_seed_other_search():
     c = search([1.0, -1.0, 2.0, 0.0], seed=5)
     assert a[0].tolist() == b[0].tolist() and a[1] == b[1]
     assert a[0].tolist() != c[0].tolist()
+
+
+def test_observer_gets_each_generations_figures():
+    seen = []
+    ls = cmaes_ls.LocalSearch(sphere, 4, max_evals=50)
+    assert ls.observer is None
+    ls.observer = seen.append
+    x1, f1 = ls.apply([2.0, 2.0, 2.0, 2.0], 9.0, ls.new_state(1.0))
+    # lambda is 8 at N = 4: six full generations, then one cut to 2 calls.
+    assert [g.generation for g in seen] == [1, 2, 3, 4, 5, 6, 7]
+    assert [g.evaluations for g in seen] == [8, 16, 24, 32, 40, 48, 50]
+    assert [g.adapted for g in seen] == [True] * 6 + [False]
+    best = [g.best_fitness for g in seen]
+    assert best == sorted(best, reverse=True) and best[-1] == f1
+    for g in seen:
+        assert g.mean.dtype == np.float64 and g.mean.shape == (4,)
+        assert 0.0 < g.min_axis <= g.max_axis and g.sigma > 0.0
+    assert repr(seen[0]) == "<cmaes_ls.Generation 1: 8 evaluations, best %r>" % seen[0].best_fitness
+
+    ls.observer = None
+    seen.clear()
+    ls.apply([2.0, 2.0, 2.0, 2.0], 9.0, ls.new_state(1.0))
+    assert seen == []
