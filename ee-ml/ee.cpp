@@ -115,66 +115,83 @@ void Recombinacion() {
   }
 }
 
-void Mutacion() {
-  const int ini_alfa = n_x + n_sigma;
+// The steps of one child's mutation, in the order they run. Expanded in
+// place: they are the innermost loops of a run.
+#define PASO_DE_MUTACION __attribute__((always_inline)) static inline
+
+// Step sizes: log-normal, with a lower bound when there are several.
+PASO_DE_MUTACION void MutaDesviaciones(TipoGen *g) {
+  if (n_sigma == 1) {
+    g[n_x] = g[n_x] * exp(Normal(Tau_1));
+    return;
+  }
+  const double z0 = Normal(Tau_0);
+  for (int i = n_x; i < n_x + n_sigma; i++) {
+    const double z1 = Normal(Tau);
+    g[i] = g[i] * exp(z1 + z0);
+    if (g[i] == 0.0) g[i] = 0.0001;
+  }
+}
+
+// Angles, wrapped back once into [-3.1415926, 3.1415926].
+PASO_DE_MUTACION void MutaAngulos(TipoGen *g) {
+  for (int i = n_x + n_sigma; i < n_total; i++) {
+    g[i] = g[i] + Normal(0.0873f);
+    if (fabs(g[i]) > 3.1415926) {
+      if (g[i] > 0)
+        g[i] = g[i] - 6.2831852;
+      else
+        g[i] = g[i] + 6.2831852;
+    }
+  }
+}
+
+// Uncorrelated vector; coordinates past the last step size share it.
+PASO_DE_MUTACION void VectorIncorrelado(const TipoGen *g) {
+  for (int i = 0; i < n_x; i++) {
+    const int s = n_x + (i < n_sigma ? i : n_sigma - 1);
+    Z[i] = static_cast<float>(Normal(static_cast<float>(g[s])));
+  }
+}
+
+// Rotation of the vector: angles taken from the last one backwards.
+PASO_DE_MUTACION void RotaVector(const TipoGen *g) {
+  if (n_alfa == 0) return;
+  const TipoGen *angulo = g + n_x + n_sigma - 1;  // angulo[q] is angle number q
+  int nq = n_alfa;
+  for (int k = nl_alfa; k <= nm_alfa; k++) {
+    const int a = n_x - k - 1;
+    int b = n_x - 1;
+    for (int r = 0; r < k; r++) {
+      const double x1 = Z[a], x2 = Z[b];
+      const double si = sin(angulo[nq]), co = cos(angulo[nq]);
+      Z[b] = static_cast<float>(x1 * si + x2 * co);
+      Z[a] = static_cast<float>(x1 * co - x2 * si);
+      b--;
+      nq--;
+    }
+  }
+}
+
+// Object variables moved by the vector, clamped to the box.
+PASO_DE_MUTACION void MueveVariables(TipoGen *g) {
   const double min = MIN, max = MAX;
+  for (int i = 0; i < n_x; i++) {
+    double x = g[i] + static_cast<double>(Z[i]);
+    if (x < min) x = min;
+    if (x > max) x = max;
+    g[i] = x;
+  }
+}
+
+void Mutacion() {
   for (int n_hijo = 0; n_hijo < Landa; n_hijo++) {
     TipoGen *g = Hijos[n_hijo].Gene;
-
-    // 1. Step sizes.
-    if (n_sigma == 1) {
-      g[n_x] = g[n_x] * exp(Normal(Tau_1));
-    } else {
-      const double z0 = Normal(Tau_0);
-      for (int i = n_x; i < ini_alfa; i++) {
-        const double z1 = Normal(Tau);
-        g[i] = g[i] * exp(z1 + z0);
-        if (g[i] == 0.0) g[i] = 0.0001;
-      }
-    }
-
-    // 2. Angles, wrapped back once into [-3.1415926, 3.1415926].
-    for (int i = ini_alfa; i < n_total; i++) {
-      g[i] = g[i] + Normal(0.0873f);
-      if (fabs(g[i]) > 3.1415926) {
-        if (g[i] > 0)
-          g[i] = g[i] - 6.2831852;
-        else
-          g[i] = g[i] + 6.2831852;
-      }
-    }
-
-    // 3. Uncorrelated vector; coordinates past the last step size share it.
-    for (int i = 0; i < n_x; i++) {
-      const int s = n_x + (i < n_sigma ? i : n_sigma - 1);
-      Z[i] = static_cast<float>(Normal(static_cast<float>(g[s])));
-    }
-
-    // 4. Rotation: angles taken from the last one backwards.
-    if (n_alfa != 0) {
-      const TipoGen *angulo = g + ini_alfa - 1;  // angulo[q] is angle number q
-      int nq = n_alfa;
-      for (int k = nl_alfa; k <= nm_alfa; k++) {
-        const int a = n_x - k - 1;
-        int b = n_x - 1;
-        for (int r = 0; r < k; r++) {
-          const double x1 = Z[a], x2 = Z[b];
-          const double si = sin(angulo[nq]), co = cos(angulo[nq]);
-          Z[b] = static_cast<float>(x1 * si + x2 * co);
-          Z[a] = static_cast<float>(x1 * co - x2 * si);
-          b--;
-          nq--;
-        }
-      }
-    }
-
-    // 5. Object variables, clamped to the box.
-    for (int i = 0; i < n_x; i++) {
-      double x = g[i] + static_cast<double>(Z[i]);
-      if (x < min) x = min;
-      if (x > max) x = max;
-      g[i] = x;
-    }
+    MutaDesviaciones(g);
+    MutaAngulos(g);
+    VectorIncorrelado(g);
+    RotaVector(g);
+    MueveVariables(g);
   }
 }
 
