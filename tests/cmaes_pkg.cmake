@@ -66,8 +66,10 @@ elseif(CHECK STREQUAL "consumer")
     set(step_output "${out}" PARENT_SCOPE)
   endfunction()
 
-  run_step("install" ${CMAKE_COMMAND} --install ${BUILD_TREE} --prefix ${prefix}
+  # Installed in one place and used from another: the package is relocatable.
+  run_step("install" ${CMAKE_COMMAND} --install ${BUILD_TREE} --prefix ${WORK_DIR}/installed
     --component cmaes_ls)
+  file(RENAME ${WORK_DIR}/installed ${prefix})
   foreach(f ${LIBDIR}/libcmaes_ls.a
             ${INCLUDEDIR}/cmaes_ls/cmaes.h ${INCLUDEDIR}/cmaes_ls/newutil.h
             ${LIBDIR}/cmake/cmaes_ls/cmaes_lsConfig.cmake

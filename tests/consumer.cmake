@@ -88,7 +88,7 @@ if(CHECK STREQUAL "add_subdirectory")
   set(own_units 0)
   set(seen_consumer FALSE)
   foreach(line IN LISTS lines)
-    if(line MATCHES " -c ${SOURCE_DIR}/(src_cmaes|ee-ml)/")
+    if(line MATCHES " -c ${SOURCE_DIR}/(src_cmaes|ee-ml|crmath)/")
       math(EXPR own_units "${own_units} + 1")
       if(NOT line MATCHES " -ffp-contract=off ")
         message(FATAL_ERROR "compiled without -ffp-contract=off:\n${line}")
@@ -103,7 +103,7 @@ if(CHECK STREQUAL "add_subdirectory")
       endforeach()
     endif()
   endforeach()
-  # cmaes_ls, cmaes_test and ee_ml: at least ten units.
+  # cmaes_ls, crmath, cmaes_test and ee_ml: at least ten units.
   if(own_units LESS 10 OR NOT seen_consumer)
     message(FATAL_ERROR "compile commands incomplete (${own_units} own units, consumer ${seen_consumer})")
   endif()
@@ -142,7 +142,8 @@ elseif(CHECK STREQUAL "without_gtest")
   set(prefix ${WORK_DIR}/prefix)
   run_step("configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${bin} ${generator_args}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DEVO_SANITIZE=${SANITIZE}
-    -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+    -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DEVO_PYTHON=OFF)  # the slowest part to build, and it does not need GoogleTest
   run_step("build" ${CMAKE_COMMAND} --build ${bin} -j 2)
   run_step("install" ${CMAKE_COMMAND} --install ${bin} --prefix ${prefix})
   include(GNUInstallDirs)
