@@ -96,4 +96,12 @@ void addPenalty(const double* w, int n, const double* valid, const double* arx, 
   }
 }
 
+void mirrorUpper(double* C, int n) {
+  for (int i = 0; i < n; ++i) {
+    double* row = C + i * n;
+    for (int j = 0; j < i; ++j) row[j] = C[j * n + i];
+    row[i] = row[i] + 0.0;
+  }
+}
+
 }  // namespace cmaes_kernels

@@ -49,6 +49,12 @@ struct CovarianceUpdate {
 };
 void updateCovariance(const CovarianceUpdate& u, double* C);
 
+// C = triu + triu1.t() for n x n C, triu its upper triangle and triu1 the
+// same with a zero diagonal, in place: newmat copies each off-diagonal
+// element from the one triangle that stores it and adds the diagonal's
+// 0.0, so C(j, i) = C(i, j) for i < j and C(i, i) = C(i, i) + 0.0.
+void mirrorUpper(double* C, int n);
+
 // Columns 0 .. cols-1 of the n-row matrix in (row length ldi) clipped into
 // [lower_i, upper_i] and written to out (row length ldo): per column the
 // same comparisons as xintobounds, so the same bits.

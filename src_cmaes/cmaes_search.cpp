@@ -2,6 +2,7 @@
 
 #include "cmaes_kernels.h"
 #include "random.h"
+#include "symeig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,7 @@ CMAESSearch::CMAESSearch(const double* sol, int N, double fitness, double* lboun
       triu_(N),
       triu1_(N),
       S_(N),
+      eigen_(N),
       bd_(static_cast<size_t>(N) * N),
       left_(static_cast<size_t>(N) * st_.mu),
       right_(static_cast<size_t>(N) * st_.mu),
@@ -203,23 +205,30 @@ void CMAESSearch::updateStepSize() {
   s_.sigma = s_.sigma * std::exp((st_.cs / st_.damps) * (norm_ps_ / st_.chiN - 1));
 }
 
-// The upper triangle mirrored: C becomes exactly symmetric.
+// The upper triangle mirrored: C becomes exactly symmetric. The kernel
+// gives the bits of C = triu + triu1.t() (triu1 with a zero diagonal) in
+// place; the triangles and S are formed only for the trace.
 void CMAESSearch::symmetrise() {
-  triu_ << s_.C;
-  triu1_ << s_.C;
-  triu1_.Inject(zero_diagonal_);
-  traceTriangles();
-  s_.C = triu_ + triu1_.t();
-  S_ << s_.C;
-  traceSymmetric();
+  if (debug_) {
+    triu_ << s_.C;
+    triu1_ << s_.C;
+    triu1_.Inject(zero_diagonal_);
+    traceTriangles();
+  }
+  kn::mirrorUpper(s_.C.Store(), N_);
+  if (debug_) {
+    S_ << s_.C;
+    traceSymmetric();
+  }
 }
 
-// B and D from C, D floored and bounded in condition by checkDiag, then
+// B and D from C (the own solver: EigenValues' bits from C's lower
+// triangle, which is what S << C keeps), D floored and bounded in condition by checkDiag, then
 // the square roots of D and BD = B * D. The roots give the same bits as
 // D << sqrt(Matrix(D)) without the N x N temporary whose off-diagonal
 // roots are thrown away; BD is 0.0 + B(i, j) * D(j) per element, in place.
 void CMAESSearch::decompose() {
-  EigenValues(S_, s_.D, s_.B);
+  symeig::eigenValues(s_.C, s_.D, s_.B, eigen_);
   traceDecomposition();
   checkDiag(s_.C, s_.D);
   for (int i = 0; i < N_; ++i) s_.D[i] = sqrt_double(s_.D[i]);

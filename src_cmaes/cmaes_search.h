@@ -9,6 +9,7 @@
 #include "cmaes.h"
 #include "cmaes_strategy.h"
 #include "cmaescb.h"
+#include "symeig.h"
 
 #include <vector>
 
@@ -96,7 +97,8 @@ private:
 
   NEWMAT::DiagonalMatrix zero_diagonal_;
   NEWMAT::UpperTriangularMatrix triu_, triu1_;
-  NEWMAT::SymmetricMatrix S_;
+  NEWMAT::SymmetricMatrix S_;  // for the trace
+  symeig::SymmetricEigen eigen_;
 
   // The objective behind the counter of countObjectiveCalls.
   struct CountedObjective {
