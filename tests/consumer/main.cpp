@@ -3,8 +3,9 @@
 //
 // The program has its own global helpers, with the names (and the
 // signatures) of helpers the library uses inside: including the library's
-// header and linking its archive must clash with none of them.
+// headers and linking its archive must clash with none of them.
 #include <cmaes_ls/cmaes.h>  // from <prefix>/include, via the imported target
+#include <cmaes_ls/newutil.h>  // the library's helpers, asked for explicitly
 
 #include <algorithm>
 #include <cmath>
@@ -74,10 +75,13 @@ int main() {
   // The optimum is (0, 0.5, 1, 1.5, 2): mean and median 1.
   const bool nearOptimum = std::fabs(mean(x) - 1.0) < 0.05 && std::fabs(median(x) - 1.0) < 0.05;
   const bool ownHelpers = norm(eye(4)) == 2.0;
+  // The library's helper by its full name, beside the program's own.
+  const bool libraryHelpers = cmaes_ls::util::median(x) == median(x);
   std::cout << "before " << before << "\n"
             << "after " << fitness << "\n"
             << "calls " << used << "\n";
-  if (!(fitness < 1e-3) || !consistent || !inBox || !nearOptimum || !ownHelpers) {
+  if (!(fitness < 1e-3) || !consistent || !inBox || !nearOptimum || !ownHelpers ||
+      !libraryHelpers) {
     std::cout << "consumer FAILED\n";
     return 1;
   }
