@@ -3,6 +3,7 @@
 #include <newmat/newmatap.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -134,7 +135,23 @@ MyReturnMatrix eye(int N) {
   return res.ForReturn();
 }
 
+// The largest singular value. For a column newmat's SVD comes down to its
+// first Householder step: the sum of squares accumulated in long double
+// from the first row (RectMatrixRowCol::SumSquare), rounded to double, and
+// its square root; below DBL_MIN / DBL_EPSILON the step is skipped and the
+// value is 0. A column is done that way here; a non-finite sum, like any
+// other matrix, goes to the SVD itself.
 double norm(const MyMatrix& mat) {
+  if (mat.Ncols() == 1 && mat.Nrows() >= 1) {
+    const Real* x = mat.Store();
+    long double sum = 0.0L;
+    for (int i = 0; i < mat.Nrows(); ++i) {
+      const long double xi = x[i];
+      sum += xi * xi;
+    }
+    const double s = static_cast<double>(sum);
+    if (std::isfinite(s)) return s < DBL_MIN / DBL_EPSILON ? 0.0 : std::sqrt(s);
+  }
   DiagonalMatrix sv;
   SVD(mat, sv);
   return sv.Maximum();

@@ -24,6 +24,12 @@ static const std::int32_t kModulus = 714025;
 // Never overflows: x stays within 0..714024.
 static std::int32_t step(std::int32_t x) { return (1366 * x + 150889) % kModulus; }
 
+// 1 + floor(97 iy / 714025) in integers: the same slot as
+// 1 + (int)((97.0 * iy) / 714025.0) for every state iy in 0 .. 714024 (the
+// quotient never lies within a rounding error of an integer it is not), and
+// 97 * iy stays far below 2^31.
+int cmaes_ls::random_state::tableSlot(std::int32_t y) { return 1 + (97 * y) / kModulus; }
+
 void Random::setSeed(std::uint32_t seed) {
   m_Seed = seed;
   changed = 1;
@@ -47,7 +53,7 @@ double Random::rand() {
     changed = 0;
   }
 
-  const int j = 1 + static_cast<int>((97.0 * iy) / 714025.0);
+  const int j = tableSlot(iy);
   if (j > 97 || j < 1) throw new std::string("Failure in random number generator");
   iy = ir[j];
   idum = step(idum);

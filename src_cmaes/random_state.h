@@ -14,6 +14,9 @@ extern std::int32_t idum;     // congruential state
 extern std::int32_t iy;       // last table value drawn; picks the next slot
 extern std::int32_t ir[98];   // shuffle table, slots 1..97
 
+// The table slot a state iy (0 .. 714024) picks for the next draw.
+int tableSlot(std::int32_t iy);
+
 }  // namespace cmaes_ls::random_state
 
 #endif

@@ -2,8 +2,11 @@
 // the expression's bits on every input, signed zeros and NaNs included.
 #include "cmaes_kernels.h"
 #include "newutil.h"
+#include "random_state.h"
 
 #include <gtest/gtest.h>
+
+#include <newmat/newmatap.h>
 
 #include <cmath>
 #include <cstdint>
@@ -70,6 +73,93 @@ TEST(CmaesKernels, MirrorUpperCopiesOffDiagonalsAndAddsZeroOnTheDiagonal) {
   EXPECT_TRUE(std::signbit(c[1]));
   EXPECT_TRUE(std::signbit(c[2]) && c[2] == 0.0);
   EXPECT_EQ(c[3], 2.0);
+}
+
+double largestSingularValue(const Matrix& m) {
+  DiagonalMatrix sv;
+  NEWMAT::SVD(m, sv);
+  return sv.Maximum();
+}
+
+// The path lengths of the run: a column's norm must be the SVD's bits,
+// from 1e-300 to 1e300, across the cut-off near 1.5e-146 below which newmat
+// returns 0, and for non-finite entries.
+TEST(CmaesKernels, NormOfAColumnIsTheSvdsLargestSingularValue) {
+  std::mt19937_64 rng(11);
+  std::normal_distribution<double> gauss;
+  std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+  int zeros = 0;
+  for (int rep = 0; rep < 20000; ++rep) {
+    const int n = 1 + rep % 40;
+    double scale = 1.0;
+    if (rep % 5 == 1) scale = std::pow(10.0, exponent(rng));
+    if (rep % 5 == 2) scale = std::pow(10.0, -146.0 + (rep % 7) * 0.2);
+    Matrix v(n, 1);
+    for (int i = 0; i < n; ++i) v[i][0] = scale * gauss(rng);
+    const double want = largestSingularValue(v);
+    const double got = cmaes_ls::util::norm(v);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "n=" << n << " scale=" << scale;
+    zeros += (want == 0.0);
+  }
+  EXPECT_GT(zeros, 0);  // the cut-off was crossed
+
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300}) {
+    Matrix v(3, 1);
+    v[0][0] = 1.0;
+    v[1][0] = bad;
+    v[2][0] = 1e300;
+    double want = 0.0;
+    bool wantThrew = false, gotThrew = false;
+    try {
+      want = largestSingularValue(v);
+    } catch (const NEWMAT::Exception&) {
+      wantThrew = true;
+    }
+    double got = 0.0;
+    try {
+      got = cmaes_ls::util::norm(v);
+    } catch (const NEWMAT::Exception&) {
+      gotThrew = true;
+    }
+    EXPECT_EQ(wantThrew, gotThrew) << bad;
+    if (!wantThrew) {
+      EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << bad;
+    }
+  }
+}
+
+// Worked by hand: (3, 4) has length 5; (1e-150, 1e-150) lies below the
+// cut-off and has length 0 for newmat.
+TEST(CmaesKernels, NormOfAColumnByHand) {
+  Matrix v(2, 1);
+  v[0][0] = 3.0;
+  v[1][0] = 4.0;
+  EXPECT_EQ(cmaes_ls::util::norm(v), 5.0);
+  v[0][0] = 1e-150;
+  v[1][0] = 1e-150;
+  EXPECT_EQ(cmaes_ls::util::norm(v), 0.0);
+}
+
+// The generator's table slot in integers, checked against the floating
+// division it replaces on every state the generator can be in.
+TEST(RandomSlot, IntegerSlotEqualsTheFloatingOneInEveryState) {
+  int mismatches = 0;
+  for (std::int32_t iy = 0; iy <= 714024; ++iy) {
+    const int floating = 1 + static_cast<int>((97.0 * iy) / 714025.0);
+    mismatches += (cmaes_ls::random_state::tableSlot(iy) != floating);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(RandomSlot, SlotsAtTheEdgesOfTheirRanges) {
+  // 714025 / 97 = 7361.08...: slot 1 ends at 7361, slot 2 starts at 7362.
+  const struct {
+    std::int32_t iy;
+    int slot;
+  } cases[] = {{0, 1}, {7361, 1}, {7362, 2}, {14722, 2}, {14723, 3}, {706663, 96}, {706664, 97},
+               {714024, 97}};
+  for (const auto& c : cases) EXPECT_EQ(cmaes_ls::random_state::tableSlot(c.iy), c.slot) << c.iy;
 }
 
 }  // namespace
