@@ -22,6 +22,7 @@ struct Step {
 
 void stepBreakdown(int n, int generations, double wholeGeneration) {
   std::vector<Step> steps = {
+      {"restart check (is the record still finite?)", &CMAESSearch::restartIfWornOut, 0.0},
       {"sample (deviates and offspring)", &CMAESSearch::sample, 0.0},
       {"evaluate (box handler, objective included)", &CMAESSearch::evaluate, 0.0},
       {"rank", &CMAESSearch::rank, 0.0},

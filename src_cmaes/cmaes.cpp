@@ -86,6 +86,7 @@ static int runSearch(double* sol, int m_dim, double& fitness, double* lbounds, d
   if (observer) run.countObjectiveCalls();
 
   while (run.goesOn(isFinish)) {
+    run.restartIfWornOut();
     run.sample();
     run.evaluate();
     run.rank();
@@ -97,13 +98,19 @@ static int runSearch(double* sol, int m_dim, double& fitness, double* lbounds, d
       return run.finish(sol, fitness);
     }
 
-    run.checkFlatFitness();
-    run.recombine();
-    run.updateCovariance();
-    run.updateStepSize();
-    run.symmetrise();
-    run.decompose();
-    run.checkAxes();
+    // A newmat error here (a decomposition that does not converge) leaves
+    // the record to be restarted: none escapes the search.
+    try {
+      run.checkFlatFitness();
+      run.recombine();
+      run.updateCovariance();
+      run.updateStepSize();
+      run.symmetrise();
+      run.decompose();
+      run.checkAxes();
+    } catch (const NEWMAT::Exception&) {
+      run.markWornOut();
+    }
     if (observer) run.report(observer, observer_data);
   }
 

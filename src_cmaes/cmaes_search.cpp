@@ -122,8 +122,10 @@ void CMAESSearch::switchTraceOn() {
   if (debug_at != -1 && !debug_) debug_ = (counteval_ == debug_at);
 }
 
+// In the ranking's order, NaN after every number, so any number improves on
+// a NaN starting fitness.
 void CMAESSearch::keepBest() {
-  if (fit_actual_ < fit_better_) {
+  if (less_nanlast(fit_actual_, fit_better_)) {
     fit_better_ = fit_actual_;
     better_ = arxvalid_.Column(newbest_);
     s_.maxsigma = s_.sigma;
@@ -228,6 +230,14 @@ void CMAESSearch::symmetrise() {
 // D << sqrt(Matrix(D)) without the N x N temporary whose off-diagonal
 // roots are thrown away; BD is 0.0 + B(i, j) * D(j) per element, in place.
 void CMAESSearch::decompose() {
+  // A C that is no longer finite has no decomposition; the record is
+  // restarted before the next generation samples.
+  const Real* c = s_.C.Store();
+  for (int i = 0; i < s_.C.Storage(); ++i)
+    if (!std::isfinite(c[i])) {
+      worn_ = true;
+      return;
+    }
   symeig::eigenValues(s_.C, s_.D, s_.B, eigen_);
   traceDecomposition();
   checkDiag(s_.C, s_.D);
@@ -237,6 +247,7 @@ void CMAESSearch::decompose() {
 }
 
 void CMAESSearch::checkAxes() {
+  if (worn_) return;
   checkAxis(xmean_, st_.ccov, st_.cs, st_.damps, countiter_, s_.sigma, s_.C, s_.BD);
 }
 

@@ -28,6 +28,7 @@ public:
   bool lastGeneration() const { return last_; }
 
   // The steps of a generation, in the order they run.
+  void restartIfWornOut(); // a record or mean no longer finite starts afresh
   void sample();           // standard normal deviates and offspring, within the budget
   void evaluate();         // repaired, evaluated and penalised by the box handler
   void rank();             // by penalised fitness (mu best) and raw fitness (the best)
@@ -40,6 +41,10 @@ public:
   void symmetrise();       // C mirrored from its upper triangle
   void decompose();        // eigenvalues, their safeguard, D and BD
   void checkAxes();        // the coordinate and principal-axis safeguards
+
+  // After a newmat error in the adaptation: the record is restarted before
+  // the next generation samples.
+  void markWornOut() { worn_ = true; }
 
   // For an observer: from now on the objective is reached through a
   // counter, and report hands it the generation just completed.
@@ -54,6 +59,8 @@ public:
   void traceResult() const;
 
 private:
+  bool recordFinite() const;
+  void traceRestart(double sigma) const;
   void traceSamplingInputs() const;
   void traceOffspring() const;
   void traceNewBest() const;
@@ -77,6 +84,7 @@ private:
   int counteval_ = 0;
   int countiter_ = 0;
   bool last_ = false;
+  bool worn_ = false;  // the adaptation left the record unusable
 
   NEWMAT::ColumnVector xmean_;
   NEWMAT::ColumnVector better_;  // best point so far

@@ -100,13 +100,16 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, tCMAESEval eval, void*
 }
 
 // A newmat exception, from the objective or a step, is reported and ends
-// the generation's handling; the run goes on with what was written.
+// the generation's handling; the run goes on with what was written, the
+// offspring not evaluated by then with a NaN fitness, so they rank last.
 void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, int count, tCMAESEval eval,
                         void* eval_options, Matrix& arxvalid, RowVector& fitness_raw,
                         RowVector& fitness_sel) {
+  bool shaped = false;
   try {
     ++m_numapplied;
     checkShapes(xmean, arx, count, arxvalid, fitness_raw, fitness_sel);
+    shaped = true;
     repairAndEvaluate(arx, count, eval, eval_options, arxvalid, fitness_raw);
     std::copy(fitness_raw.Store(), fitness_raw.Store() + count, fitness_sel.Store());
     if (!m_isactive || !m_cmaes_criterion) return;
@@ -125,6 +128,8 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, int count, tCMAESEval 
     const char* what = Exception::what();
     std::cerr << "Excepci\xF3n recuperada" << std::endl;
     std::cerr << (what ? what : "") << std::endl;
+    // Unpenalised: the handling did not get that far.
+    if (shaped) std::copy(fitness_raw.Store(), fitness_raw.Store() + count, fitness_sel.Store());
   }
 }
 
@@ -153,10 +158,17 @@ void CMAESBnd::repairAndEvaluate(const Matrix& arx, int count, tCMAESEval eval,
   else
     cmaes_kernels::copyColumns(arx.Store(), N, ld, count, arxvalid.Store(), ld);
 
+  // NaN until evaluated. A point with a coordinate that is not finite is
+  // never handed to the objective and keeps its NaN.
+  std::fill(fitness_raw.Store(), fitness_raw.Store() + count, std::nan(""));
   const double* valid = arxvalid.Store();
   for (int k = 0; k < count; ++k) {
-    for (int i = 0; i < N; ++i) m_point[i] = valid[i * ld + k];
-    fitness_raw[k] = eval(m_point.data(), N, eval_options);
+    bool finite = true;
+    for (int i = 0; i < N; ++i) {
+      m_point[i] = valid[i * ld + k];
+      finite = finite && std::isfinite(m_point[i]);
+    }
+    if (finite) fitness_raw[k] = eval(m_point.data(), N, eval_options);
   }
 }
 

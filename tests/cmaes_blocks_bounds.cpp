@@ -496,13 +496,20 @@ TEST_P(ErrorGuard, ReportsOnStderrAndTheRunGoesOn) {
   ASSERT_NE(what, nullptr);
   EXPECT_EQ(err, std::string("Excepci\xF3n recuperada\n") + what + "\n");
   if (c.throwingObjective) {
+    // The offspring not evaluated have NaN, so they rank last; the
+    // selection values are the raw ones, without a penalty.
     EXPECT_NE(std::string(what).find("objective failed"), std::string::npos);
-    EXPECT_EQ(values(raw), (std::vector<double>{0.1, -1.0, -1.0}));
+    ASSERT_EQ(raw.Ncols(), 3);
+    EXPECT_EQ(raw[0], 0.1);
+    EXPECT_TRUE(std::isnan(raw[1]) && std::isnan(raw[2]));
+    EXPECT_EQ(sel[0], 0.1);
+    EXPECT_TRUE(std::isnan(sel[1]) && std::isnan(sel[2]));
   } else {
+    // Refused before anything is written.
     EXPECT_TRUE(obj.points.empty());
     EXPECT_EQ(values(raw), std::vector<double>(3, -1.0));
+    EXPECT_EQ(values(sel), std::vector<double>(3, -2.0));
   }
-  EXPECT_EQ(values(sel), std::vector<double>(3, -2.0));  // not yet written: untouched
   EXPECT_EQ(h.m_numapplied, 1u);
 
   // The next generation runs normally.

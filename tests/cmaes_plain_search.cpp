@@ -46,6 +46,7 @@ struct PlainBox {
       evaluateInBox(xmean, arx, eval, options, arxvalid, raw, sel);
     } catch (const Exception&) {
       std::cerr << "Excepci\xF3n recuperada" << std::endl << Exception::what() << std::endl;
+      sel = raw;
     }
   }
 
@@ -57,9 +58,12 @@ struct PlainBox {
       const ColumnVector x = arx.Column(k);
       arxvalid.Column(k) = active ? ColumnVector(xintobounds(x, lower.data(), upper.data(), nullptr)) : x;
     }
+    raw = std::nan("");  // until evaluated; a non-finite point never is
     for (int k = 1; k <= lambda; ++k) {
       ColumnVector x = arxvalid.Column(k);
-      raw(k) = eval(x.Store(), N, options);
+      bool finite = true;
+      for (int i = 1; i <= N; ++i) finite = finite && std::isfinite(x(i));
+      if (finite) raw(k) = eval(x.Store(), N, options);
     }
     sel = raw;
     if (!active) return;
@@ -171,7 +175,7 @@ int plainSearch(double* sol, int N, double& fitness, const double* lbounds,
 
     const std::vector<int> best = ranking(sel, lambda, std::min(mu, lambda));
     const int newbest = ranking(raw, lambda, 1)[0];
-    if (raw(newbest) < fit_better) {
+    if (less_nanlast(raw(newbest), fit_better)) {
       fit_better = raw(newbest);
       better = arxvalid.Column(newbest);
       s.maxsigma = s.sigma;

@@ -22,15 +22,19 @@ using namespace cmaes_ls::util;  // the library's helpers
 
 namespace {
 
-// Every call, bit for bit.
+// Every call, bit for bit; call number throw_at raises a newmat exception.
 struct Calls {
   std::vector<double> bits;
+  int throw_at = -1;
+  int count = 0;
 };
 
 // A rotated, shifted ellipsoid with its minimum at 2.5 in every coordinate,
 // outside the box [-2, 2]^N, so the box's repair and penalty take part.
 double ellipsoid(double* x, int n, void* options) {
-  static_cast<Calls*>(options)->bits.insert(static_cast<Calls*>(options)->bits.end(), x, x + n);
+  Calls* calls = static_cast<Calls*>(options);
+  calls->bits.insert(calls->bits.end(), x, x + n);
+  if (calls->count++ == calls->throw_at) throw NEWMAT::Logic_error("objective gave up");
   double f = 0.0;
   for (int i = 0; i < n; ++i) {
     const double y = (x[i] - 2.5) + 0.5 * (x[(i + 1) % n] - 2.5);
@@ -67,17 +71,25 @@ struct Config {
   bool box;
   int budget;
   int searches;  // on the same record, one after the other
+  int throw_at;  // the objective call that raises a newmat exception, or -1
+  bool nan_start;  // the first search starts from a NaN fitness
 };
 
 const Config kConfigs[] = {
-    {"N 1, no box", 1, false, 200, 2},
-    {"N 1, box", 1, true, 200, 2},
-    {"N 2, no box", 2, false, 300, 3},
-    {"N 2, box, budget cut short", 2, true, 301, 3},
-    {"N 10, no box, budget cut short", 10, false, 503, 2},
-    {"N 10, box", 10, true, 500, 2},
-    {"N 30, no box", 30, false, 420, 1},
-    {"N 30, box, budget cut short", 30, true, 425, 1},
+    {"N 1, no box", 1, false, 200, 2, -1, false},
+    {"N 1, box", 1, true, 200, 2, -1, false},
+    {"N 2, no box", 2, false, 300, 3, -1, false},
+    {"N 2, box, budget cut short", 2, true, 301, 3, -1, false},
+    {"N 10, no box, budget cut short", 10, false, 503, 2, -1, false},
+    {"N 10, box", 10, true, 500, 2, -1, false},
+    {"N 30, no box", 30, false, 420, 1, -1, false},
+    {"N 30, box, budget cut short", 30, true, 425, 1, -1, false},
+    // Mid-generation, the objective raises a newmat exception: the
+    // offspring left unevaluated rank last and are never reported.
+    {"N 3, box, objective throws", 3, true, 140, 1, 12, false},
+    {"N 10, no box, objective throws", 10, false, 200, 1, 35, false},
+    // Any number improves on a NaN start.
+    {"N 2, no box, NaN start", 2, false, 60, 2, -1, true},
 };
 
 // `searches` searches from the same start and seed on one record, done by
@@ -91,9 +103,12 @@ Outcome search(const Config& c, bool plain) {
   LocalSearchParamsCMAES s(n, 0.7);
   Outcome o{};
   Random::setSeed(20261223u);
+  o.calls.throw_at = c.throw_at;
   StreamCapture cap(std::cout);
+  StreamCapture err(std::cerr);
   for (int k = 0; k < c.searches; ++k) {
     double f = ellipsoid(x.data(), n, &o.calls);
+    if (c.nan_start && k == 0) f = std::nan("");
     const double* l = c.box ? lo.data() : nullptr;
     const double* u = c.box ? up.data() : nullptr;
     o.sampled += plain ? plainSearch(x.data(), n, f, l, u, ellipsoid, &o.calls, s, c.budget, notFinish)
@@ -103,7 +118,7 @@ Outcome search(const Config& c, bool plain) {
   }
   o.sol = x;
   o.record = recordBits(s);
-  o.out = cap.text();
+  o.out = cap.text() + err.text();
   return o;
 }
 
@@ -130,8 +145,10 @@ TEST_P(TwoFormulations, GiveTheSameBits) {
   EXPECT_TRUE(sameBits(run.record, plain.record));
   EXPECT_TRUE(sameBits(run.calls.bits, plain.calls.bits));
   EXPECT_EQ(run.out, plain.out);
-  // The searches adapted the record.
+  // The searches adapted the record and found numbers.
   EXPECT_NE(run.record[0], 0.7);
+  EXPECT_FALSE(std::isnan(run.fitness));
+  EXPECT_EQ(run.out.find("Excepci\xF3n recuperada") != std::string::npos, c.throw_at >= 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, TwoFormulations, ::testing::ValuesIn(kConfigs));
