@@ -13,7 +13,9 @@ set(_cmaes_ls_source ${PROJECT_SOURCE_DIR}/src_cmaes)
 set(_cmaes_ls_binary ${PROJECT_BINARY_DIR}/src_cmaes)
 set(CMAES_LS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/cmaes_ls)
 
-install(TARGETS cmaes_ls EXPORT cmaes_lsTargets
+# crmath, the correctly rounded functions the library computes with, goes
+# along as a second archive.
+install(TARGETS cmaes_ls crmath EXPORT cmaes_lsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT cmaes_ls)
 # The public headers, under their prefix (cmaes.h is the entry point);
 # cmaes_strategy.h and cmaes_kernels.h are internal to the run and stay out.
@@ -35,6 +37,7 @@ install(FILES
   ${_cmaes_ls_binary}/cmaes_lsConfig.cmake
   ${_cmaes_ls_binary}/cmaes_lsConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/FindNewmat.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/FindMPFR.cmake
   DESTINATION ${CMAES_LS_CMAKE_DIR} COMPONENT cmaes_ls)
 
 # The pkg-config file finds its prefix relative to itself, so the installed
@@ -51,7 +54,14 @@ get_filename_component(_newmat_libdir ${NEWMAT_LIBRARY} DIRECTORY)
 if(NOT _newmat_libdir IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
   string(APPEND CMAES_LS_PC_LIBS " -L${_newmat_libdir}")
 endif()
-string(APPEND CMAES_LS_PC_LIBS " -lnewmat")
+string(APPEND CMAES_LS_PC_LIBS " -lnewmat -lcrmath")
+foreach(_lib ${MPFR_LIBRARY} ${GMP_LIBRARY})
+  get_filename_component(_libdir ${_lib} DIRECTORY)
+  if(NOT _libdir IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    string(APPEND CMAES_LS_PC_LIBS " -L${_libdir}")
+  endif()
+endforeach()
+string(APPEND CMAES_LS_PC_LIBS " -lmpfr -lgmp")
 if(EVO_SANITIZE)
   string(REPLACE ";" " " _sanitizer_link "${EVO_SANITIZER_LINK_FLAGS}")
   string(APPEND CMAES_LS_PC_LIBS " ${_sanitizer_link}")

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crmath.h"
 #include "extern.h"
 
 // Sine branch of Box-Muller; u1 is drawn before u2. Expanded in place in
@@ -13,8 +14,8 @@
 __attribute__((always_inline)) static inline double Normal(float desv) {
   const double u1 = ValorUniforme();
   const double u2 = ValorUniforme();
-  const double r = static_cast<double>(desv) * sqrt(-2.0 * log(u1));
-  return r * sin(6.2831852 * u2);
+  const double r = static_cast<double>(desv) * sqrt(-2.0 * crmath::log(u1));
+  return r * crmath::sin(6.2831852 * u2);
 }
 
 double ValorNormal(float desv) { return Normal(desv); }
@@ -122,13 +123,13 @@ void Recombinacion() {
 // Step sizes: log-normal, with a lower bound when there are several.
 PASO_DE_MUTACION void MutaDesviaciones(TipoGen *g) {
   if (n_sigma == 1) {
-    g[n_x] = g[n_x] * exp(Normal(Tau_1));
+    g[n_x] = g[n_x] * crmath::exp(Normal(Tau_1));
     return;
   }
   const double z0 = Normal(Tau_0);
   for (int i = n_x; i < n_x + n_sigma; i++) {
     const double z1 = Normal(Tau);
-    g[i] = g[i] * exp(z1 + z0);
+    g[i] = g[i] * crmath::exp(z1 + z0);
     if (g[i] == 0.0) g[i] = 0.0001;
   }
 }
@@ -164,7 +165,7 @@ PASO_DE_MUTACION void RotaVector(const TipoGen *g) {
     int b = n_x - 1;
     for (int r = 0; r < k; r++) {
       const double x1 = Z[a], x2 = Z[b];
-      const double si = sin(angulo[nq]), co = cos(angulo[nq]);
+      const double si = crmath::sin(angulo[nq]), co = crmath::cos(angulo[nq]);
       Z[b] = static_cast<float>(x1 * si + x2 * co);
       Z[a] = static_cast<float>(x1 * co - x2 * si);
       b--;

@@ -1,6 +1,7 @@
 // Initial parent population.
 #include <cmath>
 
+#include "crmath.h"
 #include "extern.h"
 
 void InicializaPadres() {
@@ -12,7 +13,7 @@ void InicializaPadres() {
   for (int p = 0; p < Mu; p++)
     for (int i = n_x; i < n_x + n_sigma; i++) Padres[p].Gene[i] = 0.1;
 
-  const double angulo = atan(1.0);
+  const double angulo = crmath::atan(1.0);
   for (int p = 0; p < Mu; p++)
     for (int i = n_x + n_sigma; i < n_total; i++) Padres[p].Gene[i] = angulo;
 

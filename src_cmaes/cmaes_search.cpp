@@ -1,6 +1,7 @@
 #include "cmaes_search.h"
 
 #include "cmaes_kernels.h"
+#include "crmath.h"
 #include "random.h"
 #include "symeig.h"
 
@@ -137,7 +138,7 @@ void CMAESSearch::keepBest() {
 void CMAESSearch::checkFlatFitness() {
   const int posconv = cmaesPosconv(lambda_);
   if (arfitness_sel_[arindex_[0] - 1] == nthSmallestNanLast(arfitness_sel_, lambda_, posconv))
-    s_.sigma = s_.sigma * std::exp(st_.cs / st_.damps + 0.2);
+    s_.sigma = s_.sigma * crmath::exp(st_.cs / st_.damps + 0.2);
 }
 
 // With a record of the run's shape the kernels give the same bits as
@@ -160,7 +161,7 @@ void CMAESSearch::recombine() {
   kn::scaledSum(1 - cs, s_.ps.Store(), ps_factor, v_.data(), N_, s_.ps.Store());
 
   // hsig stalls pc while ps is long, i.e. while the step size is growing.
-  const double P = std::sqrt(1 - std::pow(1 - cs, 2.0 * counteval_ / lambda_));
+  const double P = std::sqrt(1 - crmath::pow(1 - cs, 2.0 * counteval_ / lambda_));
   norm_ps_ = norm(s_.ps);
   const double R = norm_ps_ / P / st_.chiN;
   const double T = 1.5 + 1.0 / (N_ + 1);
@@ -204,7 +205,7 @@ void CMAESSearch::updateCovariance() {
 }
 
 void CMAESSearch::updateStepSize() {
-  s_.sigma = s_.sigma * std::exp((st_.cs / st_.damps) * (norm_ps_ / st_.chiN - 1));
+  s_.sigma = s_.sigma * crmath::exp((st_.cs / st_.damps) * (norm_ps_ / st_.chiN - 1));
 }
 
 // The upper triangle mirrored: C becomes exactly symmetric. The kernel

@@ -1,6 +1,7 @@
 #include "cmaescb.h"
 
 #include "cmaes_kernels.h"
+#include "crmath.h"
 #include "newutil.h"
 
 #include <algorithm>
@@ -199,8 +200,8 @@ void CMAESBnd::rescaleWeights() {
   m_weights = DotVectors(m_weights, m_scale);
   const double mean_d = mean(log(m_diagC));
   const ColumnVector powd = pow(m_diagC, 0.9);
-  m_scale = std::exp(0.1 * mean_d) * powd;
-  m_scale = m_scale / std::exp(mean(log(m_scale)));
+  m_scale = crmath::exp(0.1 * mean_d) * powd;
+  m_scale = m_scale / crmath::exp(mean(log(m_scale)));
   m_weights = DivVectors(m_weights, m_scale);
 }
 
@@ -229,7 +230,7 @@ void CMAESBnd::runInitialPhase() {
 void CMAESBnd::increaseWeights(const ColumnVector& excess) {
   const int N = m_ndim;
   const double umbral_out = atLeastOne(sqrt(N) / m_mueff) * 3 * m_sigma;
-  const double increm = std::pow(1.1, atLeastOne(m_mueff / 10 / N));
+  const double increm = crmath::pow(1.1, atLeastOne(m_mueff / 10 / N));
   for (const int posi : m_clipped) {
     if (excess[posi] > std::sqrt(m_diagC[posi]) * umbral_out) m_weights = m_weights * increm;
   }

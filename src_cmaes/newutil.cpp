@@ -1,5 +1,7 @@
 #include "newutil.h"
 
+#include "crmath.h"
+
 #include <newmat/newmatap.h>
 
 #include <algorithm>
@@ -83,9 +85,9 @@ double sqrt(int x) { return std::sqrt(static_cast<double>(x)); }
 
 double sqrt_double(double x) { return std::sqrt(x); }
 
-double log(int x) { return std::log(static_cast<double>(x)); }
+double log(int x) { return crmath::log(static_cast<double>(x)); }
 
-double log_double(double x) { return std::log(x); }
+double log_double(double x) { return crmath::log(x); }
 
 // The queue is a copy, so draining it leaves the caller's history alone.
 void copyRow(std::queue<double> num, RowVector& row) {
@@ -234,7 +236,7 @@ MyReturnMatrix sqrt(const MyMatrix& mat) { return mapElements(mat, sqrt_double);
 MyReturnMatrix pow(const ColumnVector& mat, double exp) {
   const int n = mat.Nrows();
   ColumnVector res(n);
-  for (int i = 0; i < n; ++i) res[i] = std::pow(mat[i], exp);
+  for (int i = 0; i < n; ++i) res[i] = crmath::pow(mat[i], exp);
   res.Release();
   return res.ForReturn();
 }
@@ -289,7 +291,7 @@ void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int co
       too_low = true;
     }
   }
-  if (too_low) sigma = std::exp(cs / damps + 0.05) * sigma;
+  if (too_low) sigma = crmath::exp(cs / damps + 0.05) * sigma;
 
   // One principal axis per iteration, in turn.
   const int posi = (countiter % N) + 1;
@@ -305,7 +307,7 @@ void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int co
   if (axis_too_low) {
     const double sd = sigma * D[countiter % N];
     std::cout << "CMAESC: an axis standard deviation " << sd << " has no effect" << std::endl;
-    sigma = std::exp(cs / damps + 0.2) * sigma;
+    sigma = crmath::exp(cs / damps + 0.2) * sigma;
   }
 }
 

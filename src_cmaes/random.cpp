@@ -1,5 +1,6 @@
 #include "random.h"
 
+#include "crmath.h"
 #include "random_state.h"
 
 #include <cmath>
@@ -67,6 +68,6 @@ double Random::normal(double desv) {
   double u1 = rand();
   while (u1 == 0.0) u1 = rand();
   const double u2 = rand();
-  const double r = std::sqrt(std::log(u1) * -2.0) * desv;
-  return std::sin(u2 * (2 * PI)) * r;
+  const double r = std::sqrt(crmath::log(u1) * -2.0) * desv;
+  return crmath::sin(u2 * (2 * PI)) * r;
 }

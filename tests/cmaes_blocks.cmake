@@ -5,5 +5,5 @@ add_executable(cmaes_blocks_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_blocks_helpers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_blocks_safeguards.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_blocks_bounds.cpp)
-target_link_libraries(cmaes_blocks_tests PRIVATE cmaes_ls GTest::gtest_main)
+target_link_libraries(cmaes_blocks_tests PRIVATE cmaes_ls crmath GTest::gtest_main)
 gtest_discover_tests(cmaes_blocks_tests)

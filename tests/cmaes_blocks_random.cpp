@@ -2,6 +2,7 @@
 // test starts with setSeed; only the start-up draw below sees the unseeded
 // state, taken before any test can touch the generator.
 #include "cmaes.h"
+#include "crmath.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ std::vector<double> uniforms(int n) {
 
 // The deviate of one normal(desv) call from its two accepted uniforms.
 double boxMuller(double u1, double u2, double desv) {
-  const double r = std::sqrt(std::log(u1) * -2.0) * desv;
-  return std::sin(u2 * 6.2831852) * r;
+  const double r = std::sqrt(crmath::log(u1) * -2.0) * desv;
+  return crmath::sin(u2 * 6.2831852) * r;
 }
 
 TEST(RandomSource, UnseededProcessStartsFromSeedZero) {

@@ -1,5 +1,6 @@
 // checkDiag and checkAxis: corrections and their notices on standard output.
 #include "cmaes.h"
+#include "crmath.h"
 #include "newutil.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(CheckAxis, CoordinateWithoutEffectGrowsEveryElementOfC) {
   Matrix C = eye(2);
   AxisRun r = runCheckAxis(col({1e20, 0.0}), kCcov, kCs, kDamps, 1, 1.0, C, eye(2));
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.sigma, std::exp(kCs / kDamps + 0.05) * 1.0);
+  EXPECT_EQ(r.sigma, crmath::exp(kCs / kDamps + 0.05) * 1.0);
   EXPECT_EQ(r.C[0][0], 1.0 + kCcov);
   EXPECT_EQ(r.C[1][1], 1.0 + kCcov);
   EXPECT_EQ(r.C[0][1], kCcov);
@@ -144,12 +145,12 @@ TEST(CheckAxis, EachFailingCoordinateAddsItsOwnAmountSigmaGrowsOnce) {
   const double grown = (0.0 + kCcov * 4.0) + kCcov * 2.0;
   EXPECT_EQ(r.C[0][1], grown);
   EXPECT_EQ(r.C[0][0], (4.0 + kCcov * 4.0) + kCcov * 2.0);
-  const double sigma = std::exp(kCs / kDamps + 0.05) * 5.0;
+  const double sigma = crmath::exp(kCs / kDamps + 0.05) * 5.0;
   // Axis 2 (column 2) has no effect on 1e20 either: reported and enlarged.
   std::ostringstream num;
   num << sigma * 2.0;
   EXPECT_EQ(r.out, "CMAESC: an axis standard deviation " + num.str() + " has no effect\n");
-  EXPECT_EQ(r.sigma, std::exp(kCs / kDamps + 0.2) * sigma);
+  EXPECT_EQ(r.sigma, crmath::exp(kCs / kDamps + 0.2) * sigma);
 }
 
 // The sums are formed in double: a step of 2^-54 does not move 1.0.
@@ -159,7 +160,7 @@ TEST(CheckAxis, NoEffectThresholdIsDoublePrecision) {
   Matrix BD = eye(1);
   BD[0][0] = 1.0;  // the axis itself moves the mean
   AxisRun low = runCheckAxis(col({1.0}), kCcov, kCs, kDamps, 1, 5.0, C, BD);
-  EXPECT_EQ(low.sigma, std::exp(kCs / kDamps + 0.05) * 5.0);
+  EXPECT_EQ(low.sigma, crmath::exp(kCs / kDamps + 0.05) * 5.0);
   EXPECT_EQ(low.out, "");
 
   C[0][0] = std::ldexp(1.0, -52);
@@ -199,7 +200,7 @@ TEST_P(CheckAxisSelection, TestsOneAxisPerIteration) {
   if (c.notice) {
     EXPECT_EQ(r.out, std::string("CMAESC: an axis standard deviation ") + c.printed +
                          " has no effect\n");
-    EXPECT_EQ(r.sigma, std::exp(kCs / kDamps + 0.2) * sigma);
+    EXPECT_EQ(r.sigma, crmath::exp(kCs / kDamps + 0.2) * sigma);
   } else {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.sigma, sigma);

@@ -10,6 +10,7 @@
 #include "cmaes.h"
 #include "cmaes_kernels.h"
 #include "cmaescb.h"
+#include "crmath.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ double base(Obj obj, double centre, const double* x, int n) {
   switch (obj) {
     case Obj::Ellipsoid:
       for (int i = 0; i < n; ++i) {
-        const double w = n > 1 ? std::pow(1e6, double(i) / (n - 1)) : 1.0;
+        const double w = n > 1 ? crmath::pow(1e6, double(i) / (n - 1)) : 1.0;
         s += w * (x[i] - centre) * (x[i] - centre);
       }
       return s;
@@ -301,7 +302,7 @@ void prepare(LocalSearchParamsCMAES& s, State state) {
   for (int i = 0; i < n; ++i) {
     double var = 1.0;
     if (state == State::ZeroVariance && i == 0) var = 0.0;
-    if (state == State::IllConditioned) var = std::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
+    if (state == State::IllConditioned) var = crmath::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
     s.C[i][i] = var;
     s.D[i] = std::sqrt(var);
   }

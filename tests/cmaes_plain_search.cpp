@@ -2,6 +2,7 @@
 
 #include "cmaes_strategy.h"
 #include "cmaescb.h"
+#include "crmath.h"
 
 #include <newmat/newmatap.h>
 
@@ -81,8 +82,8 @@ struct PlainBox {
     hist.push(val);
 
     weights = DotVectors(weights, scale);
-    scale = std::exp(0.1 * mean(log(diagC))) * pow(diagC, 0.9);
-    scale = scale / std::exp(mean(log(scale)));
+    scale = crmath::exp(0.1 * mean(log(diagC))) * pow(diagC, 0.9);
+    scale = scale / crmath::exp(mean(log(scale)));
     weights = DivVectors(weights, scale);
 
     ColumnVector tx = xintobounds(xmean, lower.data(), upper.data(), &clipped);
@@ -96,7 +97,7 @@ struct PlainBox {
       }
       tx = xmean - tx;
       const double out = std::max(1.0, sqrt(N) / mueff) * 3 * sigma;
-      const double increm = std::pow(1.1, std::max(1.0, mueff / 10 / N));
+      const double increm = crmath::pow(1.1, std::max(1.0, mueff / 10 / N));
       for (int i : clipped)
         if (tx(i + 1) > std::sqrt(diagC(i + 1)) * out) weights = weights * increm;
     }
@@ -185,7 +186,7 @@ int plainSearch(double* sol, int N, double& fitness, const double* lbounds,
     std::vector<double> sorted(sel.Store(), sel.Store() + lambda);
     std::sort(sorted.begin(), sorted.end(), less_nanlast);
     if (sel(best[0]) == sorted[cmaesPosconv(lambda)])
-      s.sigma = s.sigma * std::exp(st.cs / st.damps + 0.2);
+      s.sigma = s.sigma * crmath::exp(st.cs / st.damps + 0.2);
 
     Matrix arx_bests(N, mu), arz_bests(N, mu);
     for (int i = 0; i < mu; ++i) {
@@ -196,7 +197,7 @@ int plainSearch(double* sol, int N, double& fitness, const double* lbounds,
     const ColumnVector zmean = arz_bests * w;
     s.ps = (1 - st.cs) * s.ps + std::sqrt((2 - st.cs) * st.cs * st.mueff) * (s.B * zmean);
     const double norm_ps = norm(s.ps);
-    const double P = std::sqrt(1 - std::pow(1 - st.cs, 2.0 * counteval / lambda));
+    const double P = std::sqrt(1 - crmath::pow(1 - st.cs, 2.0 * counteval / lambda));
     const double hsig = (norm_ps / P / st.chiN < 1.5 + 1.0 / (N + 1)) ? 1.0 : 0.0;
     s.pc = (1 - st.cc) * s.pc + (std::sqrt((2 - st.cc) * st.cc * st.mueff) * hsig) * (s.B * s.D * zmean);
 
@@ -205,7 +206,7 @@ int plainSearch(double* sol, int N, double& fitness, const double* lbounds,
     const double c = (1 + (-1.0) / st.mucov) * st.ccov;
     s.C = ((1 - st.ccov) * s.C + a * (s.pc * s.pc.t() + b * s.C)) +
           (c * (s.B * s.D * arz_bests)) * w.AsDiagonal() * (s.BD * arz_bests).t();
-    s.sigma = s.sigma * std::exp((st.cs / st.damps) * (norm_ps / st.chiN - 1));
+    s.sigma = s.sigma * crmath::exp((st.cs / st.damps) * (norm_ps / st.chiN - 1));
     decompose(s, N);
     checkAxis(xmean, st.ccov, st.cs, st.damps, countiter, s.sigma, s.C, s.BD);
   }

@@ -7,7 +7,7 @@ add_executable(cmaes_run_tests
   cmaes_run_trace.cpp)
 # cmaes_strategy.h is internal to the run; the tests reach it through the
 # library's own include directory.
-target_link_libraries(cmaes_run_tests PRIVATE cmaes_ls GTest::gtest_main)
+target_link_libraries(cmaes_run_tests PRIVATE cmaes_ls crmath GTest::gtest_main)
 gtest_discover_tests(cmaes_run_tests TEST_PREFIX cmaes_run. DISCOVERY_TIMEOUT 60)
 
 add_executable(cmaes_run_driver_test cmaes_run_driver.cpp)
@@ -26,7 +26,7 @@ add_test(NAME cmaes_run.cmaes_test_program COMMAND cmaes_test)
 # implementation: every result bit, the search state, the objective calls
 # and the printed output must stay the same.
 add_executable(cmaes_golden_test cmaes_golden_test.cpp)
-target_link_libraries(cmaes_golden_test PRIVATE cmaes_ls GTest::gtest)
+target_link_libraries(cmaes_golden_test PRIVATE cmaes_ls crmath GTest::gtest)
 target_compile_definitions(cmaes_golden_test PRIVATE
   CMAES_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data/cmaes_golden")
 gtest_discover_tests(cmaes_golden_test TEST_PREFIX cmaes_run. DISCOVERY_TIMEOUT 60)

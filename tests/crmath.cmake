@@ -27,3 +27,17 @@ target_link_libraries(crmath_error_bound_test PRIVATE crmath MPFR::mpfr
   GTest::gtest_main)
 gtest_discover_tests(crmath_error_bound_test TEST_PREFIX crmath. PROPERTIES TIMEOUT 600)
 unset(_crmath_scale)
+
+# The same bytes whichever variants of the C library's functions the
+# processor selects: both programs, full CMA-ES traces and the golden-record
+# searches, run natively and with glibc forced to its generic variants.
+add_executable(crmath_cmaes_traces ${CMAKE_CURRENT_SOURCE_DIR}/crmath_cmaes_traces.cpp)
+target_link_libraries(crmath_cmaes_traces PRIVATE cmaes_ls)
+file(GLOB _crmath_ee_ml_cases ${CMAKE_CURRENT_SOURCE_DIR}/data/ee_ml_cases/*/entrada.dat)
+list(TRANSFORM _crmath_ee_ml_cases REPLACE "/entrada.dat$" "")
+add_test(NAME crmath.same_bytes_on_generic_cpu
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/crmath/same_on_generic_cpu.sh
+    $<TARGET_FILE:ee_ml> $<TARGET_FILE:cmaes_test> $<TARGET_FILE:crmath_cmaes_traces>
+    $<TARGET_FILE:cmaes_golden_test> ${_crmath_ee_ml_cases})
+set_tests_properties(crmath.same_bytes_on_generic_cpu PROPERTIES TIMEOUT 600)
+unset(_crmath_ee_ml_cases)

@@ -42,7 +42,7 @@ endforeach()
 add_executable(ee_ml_O0 ${EE_ML_MAIN_SOURCE} ${EE_ML_CORE_SOURCES})
 target_include_directories(ee_ml_O0 PRIVATE ${EE_ML_DIR})
 target_compile_options(ee_ml_O0 PRIVATE -O0)
-target_link_libraries(ee_ml_O0 PRIVATE m)
+target_link_libraries(ee_ml_O0 PRIVATE crmath m)
 add_test(NAME ee_ml.same_output_O0_O2
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/ee_ml/same_output.sh
                  $<TARGET_FILE:ee_ml> $<TARGET_FILE:ee_ml_O0>

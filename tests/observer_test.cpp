@@ -2,6 +2,7 @@
 // search with an observer gives every bit a search without one gives, on
 // the configurations of the golden records.
 #include "cmaes.h"
+#include "crmath.h"
 #include "random.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ double objective(double* x, int n, void* options) {
   switch (r->obj) {
     case Obj::Ellipsoid:
       for (int i = 0; i < n; ++i) {
-        const double w = n > 1 ? std::pow(1e6, double(i) / (n - 1)) : 1.0;
+        const double w = n > 1 ? crmath::pow(1e6, double(i) / (n - 1)) : 1.0;
         s += w * (x[i] - r->centre) * (x[i] - r->centre);
       }
       break;
@@ -313,7 +314,7 @@ void prepare(LocalSearchParamsCMAES& s, State state) {
   for (int i = 0; i < n; ++i) {
     double var = 1.0;
     if (state == State::ZeroVariance && i == 0) var = 0.0;
-    if (state == State::IllConditioned) var = std::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
+    if (state == State::IllConditioned) var = crmath::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
     s.C[i][i] = var;
     s.D[i] = std::sqrt(var);
   }
