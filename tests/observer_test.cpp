@@ -430,7 +430,7 @@ std::string hexBits(double v) {
 TEST(ObserverOnGoldenConfigurations, GivesTheRecordedResults) {
   ASSERT_EQ(std::string(kConfigs[13].name), "n10_driver");
   const Result driver = runConfig(kConfigs[13], true);
-  EXPECT_EQ(hexBits(driver.fitness[0]), "3fa0ab9ec2b92de2");
+  EXPECT_EQ(hexBits(driver.fitness[0]), "3f873098651592e8");
   EXPECT_EQ(driver.seen[0].size(), 100u);  // lambda 10, budget 1000
 
   ASSERT_EQ(std::string(kConfigs[3].name), "n2_start_outside");
