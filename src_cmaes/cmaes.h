@@ -35,7 +35,9 @@ public:
   // Back to identity covariance, zero paths and step size sigma.
   void reset(double sigma);
   // Exact plain-text form of the record: load(save(r)) has the same bits as
-  // r. save reports failure only through the stream's state. load returns a
+  // r. save refuses a record whose matrices are not of dimension m_N with
+  // std::invalid_argument, and otherwise reports failure only through the
+  // stream's state. load returns a
   // new record owned by the caller, or refuses anything but a whole, well
   // formed record with std::invalid_argument naming the line and the fault;
   // it stops right after the record's end marker.

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,20 @@ void copyInto(NEWMAT::GeneralMatrix& m, const std::vector<double>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) store[i] = values[i];
 }
 
+// A record whose members a caller resized by hand has no faithful text.
+bool shapedAsItsDimension(const LocalSearchParamsCMAES& r) {
+  const int n = r.m_N;
+  return n >= 1 && r.B.Nrows() == n && r.B.Ncols() == n && r.BD.Nrows() == n &&
+         r.BD.Ncols() == n && r.C.Nrows() == n && r.C.Ncols() == n && r.D.Nrows() == n &&
+         r.pc.Nrows() == n && r.ps.Nrows() == n;
+}
+
 }  // namespace
 
 void LocalSearchParamsCMAES::save(std::ostream& out) const {
+  if (!shapedAsItsDimension(*this))
+    throw std::invalid_argument("LocalSearchParamsCMAES::save: the record's matrices are not of "
+                                "its dimension " + std::to_string(m_N));
   const int n = m_N;
   out << kHeader << ' ' << kVersion << '\n';
   out << "N " << std::to_string(n) << '\n';  // no digit grouping by a locale

@@ -108,6 +108,20 @@ TEST(RecordSave, KeepsNonFiniteValues) {
   expectSameRecord(r, *back);
 }
 
+TEST(RecordSave, RefusesARecordResizedByHand) {
+  LocalSearchParamsCMAES r(3, 1.0);
+  r.pc.ReSize(2);
+  std::ostringstream out;
+  try {
+    r.save(out);
+    ADD_FAILURE() << "saved";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(),
+                 "LocalSearchParamsCMAES::save: the record's matrices are not of its dimension 3");
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(RecordLoad, StopsRightAfterTheEndMarker) {
   LocalSearchParamsCMAES second(1, 0.25);
   std::istringstream in(std::string(kFreshN2) + saved(second) + "tail");
