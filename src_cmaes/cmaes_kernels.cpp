@@ -1,12 +1,31 @@
 #include "cmaes_kernels.h"
 
+#include "crmath.h"
+
 namespace cmaes_kernels {
 
 // Row i of A times every column of X at once: the sum for element (i, k)
 // still runs over j = 0, 1, ... from the first product, as newmat's does,
 // but the inner loop walks rows of X contiguously.
+// A matrix times one column: each element a dot product held in a
+// register, summed in the same order.
+static void multiplyColumn(const double* A, int rows, int inner, const double* X, int ldx,
+                           double* __restrict out, int ldo) {
+  for (int i = 0; i < rows; ++i) {
+    const double* a = A + i * inner;
+    double s = a[0] * X[0];
+    for (int j = 1; j < inner; ++j) s += a[j] * X[j * ldx];
+    out[i * ldo] = s;
+  }
+}
+
+// out never overlaps A or X (every caller passes a separate array).
 void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
-              double* out, int ldo) {
+              double* __restrict out, int ldo) {
+  if (cols == 1) {
+    multiplyColumn(A, rows, inner, X, ldx, out, ldo);
+    return;
+  }
   for (int i = 0; i < rows; ++i) {
     const double* a = A + i * inner;
     double* y = out + i * ldo;
@@ -94,6 +113,23 @@ void addPenalty(const double* w, int n, const double* valid, const double* arx, 
     }
     sel[k] = raw[k] + p;
   }
+}
+
+// The logarithms (util::log, correctly rounded) summed in index order from
+// 0.0 and divided by the count, as util::mean does.
+static double meanOfLogs(const double* v, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += crmath::log(v[i]);
+  return sum / n;
+}
+
+void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n) {
+  for (int i = 0; i < n; ++i) w[i] = w[i] * scale[i];
+  const double toMean = crmath::exp(0.1 * meanOfLogs(diagC, n));
+  for (int i = 0; i < n; ++i) scale[i] = crmath::pow(diagC[i], 0.9) * toMean;
+  const double reciprocal = 1.0 / crmath::exp(meanOfLogs(scale, n));
+  for (int i = 0; i < n; ++i) scale[i] = scale[i] * reciprocal;
+  for (int i = 0; i < n; ++i) w[i] = w[i] / scale[i];
 }
 
 void mirrorUpper(double* C, int n) {

@@ -13,7 +13,8 @@ namespace cmaes_kernels {
 
 // out = A * X for A rows x inner (row length inner), inner >= 1, and the
 // first cols columns of X (inner rows of length ldx); out has rows of
-// length ldo, of which the first cols are written.
+// length ldo, of which the first cols are written; out must not overlap A
+// or X.
 void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
               double* out, int ldo);
 
@@ -48,6 +49,14 @@ struct CovarianceUpdate {
   double* work;  // n x mu doubles of scratch
 };
 void updateCovariance(const CovarianceUpdate& u, double* C);
+
+// The box handler's rescaling of its n weights w by the variances diagC,
+// with the same bits as
+//   w = DotVectors(w, scale);
+//   scale = crmath::exp(0.1 * mean(log(diagC))) * pow(diagC, 0.9);
+//   scale = scale / crmath::exp(mean(log(scale)));   (newmat: times 1.0 / it)
+//   w = DivVectors(w, scale);
+void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n);
 
 // C = triu + triu1.t() for n x n C, triu its upper triangle and triu1 the
 // same with a zero diagonal, in place: newmat copies each off-diagonal

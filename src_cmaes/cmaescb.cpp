@@ -195,14 +195,14 @@ void CMAESBnd::recordSpread(const RowVector& fitness_raw, int count) {
 }
 
 // Undo the previous scale, then divide by the new one, whose geometric mean
-// is 1.
+// is 1. The kernel gives the bits of
+//   m_weights = DotVectors(m_weights, m_scale);
+//   m_scale = crmath::exp(0.1 * mean(log(m_diagC))) * pow(m_diagC, 0.9);
+//   m_scale = m_scale / crmath::exp(mean(log(m_scale)));
+//   m_weights = DivVectors(m_weights, m_scale);
+// without a temporary vector per step.
 void CMAESBnd::rescaleWeights() {
-  m_weights = DotVectors(m_weights, m_scale);
-  const double mean_d = mean(log(m_diagC));
-  const ColumnVector powd = pow(m_diagC, 0.9);
-  m_scale = crmath::exp(0.1 * mean_d) * powd;
-  m_scale = m_scale / crmath::exp(mean(log(m_scale)));
-  m_weights = DivVectors(m_weights, m_scale);
+  cmaes_kernels::rescaleBoxWeights(m_weights.Store(), m_scale.Store(), m_diagC.Store(), m_ndim);
 }
 
 // While the mean leaves the box early on, the weights start afresh from the

@@ -23,6 +23,16 @@ namespace {
 // Below this squared length a Householder step is skipped, as newmat does.
 const double kTiny = DBL_MIN / DBL_EPSILON;
 const int kMaxSweeps = 30;
+const int kInlineRotationsUpTo = 64;
+
+// One rotation of len elements of two rows of zt (newmat's two columns).
+inline void rotateRows(double* __restrict x, double* __restrict y, int len, double c, double s) {
+  for (int k = 0; k < len; ++k) {
+    const double yk = y[k];
+    y[k] = s * x[k] + c * yk;
+    x[k] = c * x[k] - s * yk;
+  }
+}
 
 }  // namespace
 
@@ -159,6 +169,9 @@ bool SymmetricEigen::diagonalise() {
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) zt[c * n + r] = z[r * n + c];
 
+  // A small zt stays in cache anyway: rotating it inside the scalar loop
+  // fills that loop's latency. A large one is rotated a block at a time.
+  const bool inlineRotations = n <= kInlineRotationsUpTo;
   for (int l = 1; l < n; ++l) e[l - 1] = e[l];
   e[n - 1] = 0.0;
   double b = 0.0, f = 0.0;
@@ -200,10 +213,14 @@ bool SymmetricEigen::diagonalise() {
           }
           p = c * di - s * g;
           d[i + 1] = h + s * (c * g + s * di);
-          cos_[i] = c;
-          sin_[i] = s;
+          if (inlineRotations) {
+            rotateRows(zt + i * n, zt + (i + 1) * n, n, c, s);
+          } else {
+            cos_[i] = c;
+            sin_[i] = s;
+          }
         }
-        rotateSweep(l, m);
+        if (!inlineRotations) rotateSweep(l, m);
         e[l] = s * p;
         d[l] = c * p;
         converged = std::fabs(e[l]) <= b;
@@ -226,13 +243,7 @@ void SymmetricEigen::rotateSweep(int l, int m) {
     const int len = std::min(kBlock, n - k0);
     for (int i = m - 1; i >= l; --i) {
       const double c = cos_[i], s = sin_[i];
-      double* x = zt + i * n + k0;
-      double* y = x + n;
-      for (int k = 0; k < len; ++k) {
-        const double yk = y[k];
-        y[k] = s * x[k] + c * yk;
-        x[k] = c * x[k] - s * yk;
-      }
+      rotateRows(zt + i * n + k0, zt + (i + 1) * n + k0, len, c, s);
     }
   }
 }

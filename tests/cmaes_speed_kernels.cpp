@@ -1,6 +1,7 @@
 // Kernels that replace newmat expressions of a generation: each must give
 // the expression's bits on every input, signed zeros and NaNs included.
 #include "cmaes_kernels.h"
+#include "crmath.h"
 #include "newutil.h"
 #include "random_state.h"
 
@@ -73,6 +74,37 @@ TEST(CmaesKernels, MirrorUpperCopiesOffDiagonalsAndAddsZeroOnTheDiagonal) {
   EXPECT_TRUE(std::signbit(c[1]));
   EXPECT_TRUE(std::signbit(c[2]) && c[2] == 0.0);
   EXPECT_EQ(c[3], 2.0);
+}
+
+// The box handler's rescaling against the newmat expressions it replaced,
+// over weights that are zero, ordinary or tiny and variances over many
+// magnitudes.
+TEST(CmaesKernels, RescaleBoxWeightsGivesTheNewmatExpressionsBits) {
+  namespace u = cmaes_ls::util;
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> exponent(-12.0, 12.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const int n : {1, 2, 3, 7, 10, 50}) {
+    for (int rep = 0; rep < 50; ++rep) {
+      NEWMAT::ColumnVector w(n), scale(n), diagC(n);
+      for (int i = 0; i < n; ++i) {
+        w[i] = (rep % 3 == 0) ? 0.0 : unit(rng) * std::pow(10.0, exponent(rng));
+        scale[i] = std::pow(10.0, exponent(rng) / 4);
+        diagC[i] = std::pow(10.0, exponent(rng));
+      }
+      NEWMAT::ColumnVector wantW = u::DotVectors(w, scale);
+      const double mean_d = u::mean(u::log(diagC));
+      const NEWMAT::ColumnVector powd = u::pow(diagC, 0.9);
+      NEWMAT::ColumnVector wantScale = crmath::exp(0.1 * mean_d) * powd;
+      wantScale = wantScale / crmath::exp(u::mean(u::log(wantScale)));
+      wantW = u::DivVectors(wantW, wantScale);
+
+      cmaes_kernels::rescaleBoxWeights(w.Store(), scale.Store(), diagC.Store(), n);
+      EXPECT_EQ(std::memcmp(w.Store(), wantW.Store(), sizeof(double) * n), 0) << n << " " << rep;
+      EXPECT_EQ(std::memcmp(scale.Store(), wantScale.Store(), sizeof(double) * n), 0)
+          << n << " " << rep;
+    }
+  }
 }
 
 double largestSingularValue(const Matrix& m) {
