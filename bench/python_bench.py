@@ -7,9 +7,9 @@ search in C++ plus the cost of calling that Python objective 100 times.
     bench/python_bench.py --instructions [--build DIR]
 
 Prints the three times and the ratio module / (C++ + calls). The three
-are measured in turn, C times over, and each time is the best round of R
-repetitions seen, so that a busy machine slows none of them more than the
-others. With --instructions it counts executed instructions instead, under
+are measured in turn, C times over, on one core (the C++ program too), and
+each time is the best round of R repetitions seen, so that a busy machine
+slows none of them more than the others. With --instructions it counts executed instructions instead, under
 valgrind (callgrind): slow, but the same on a busy machine as on an idle one."""
 
 import argparse
@@ -114,6 +114,8 @@ def main(argv):
         print("ratio module / (C++ + calls) %.3f" % (i_module / (i_cpp + i_calls)))
         return 0
 
+    # One core for all three: cores of a shared machine differ in load.
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     rounds = [module_apply(cmaes_ls, args.repeats), cpp_apply(args.build, args.repeats),
               python_calls(args.repeats)]
     best = [float("inf")] * 3
