@@ -37,6 +37,13 @@ const Case kCases[] = {
      [](double x, double) { return crmath::cos(x); }, -3.141592653589793, 3.141592653589793, 0, 0},
     {"cos  [-1e5, 1e5]", [](double x, double) { return std::cos(x); },
      [](double x, double) { return crmath::cos(x); }, -1e5, 1e5, 0, 0},
+    {"sin + cos [-pi, pi]", [](double x, double) { return std::sin(x) + std::cos(x); },
+     [](double x, double) {
+       double s, c;
+       crmath::sincos(x, s, c);
+       return s + c;
+     },
+     -3.141592653589793, 3.141592653589793, 0, 0},
     {"pow  (0,10]^[-10,10]", [](double x, double y) { return std::pow(x, y); },
      [](double x, double y) { return crmath::pow(x, y); }, 0, 10, -10, 10},
     {"pow  (0,1)^[0,100]", [](double x, double y) { return std::pow(x, y); },

@@ -10,6 +10,9 @@ double exp(double x);
 double log(double x);
 double sin(double x);
 double cos(double x);
+// s = sin(x) and c = cos(x), the same bits as the two calls, for about the
+// cost of one.
+void sincos(double x, double& s, double& c);
 double pow(double x, double y);
 double atan(double x);
 

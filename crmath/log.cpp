@@ -4,7 +4,8 @@
 // exact in two doubles once m is cut into 43 and 10 bits.
 //
 // Error budget:
-//  - e ln2 and -ln c are exact to 2^-85 (e ln2_hi is exact, |e| < 1075);
+//  - e ln2 and -ln c are exact to 2^-85 (e ln2_hi is exact, |e| < 1075,
+//    and so is its sum with the high part of -ln c, on the same grid);
 //  - r^2/2 is exact (Dekker product); the tail r^3/3 - ... (to r^9, the
 //    rest below 2^-87 |r|) is evaluated in double, |tail| < 2^-24;
 //  - the low part adds eight roundings below 2^-77 each.
@@ -58,11 +59,13 @@ double log_core(double x, double& hi, double& lo) {
                                                        rh * (1.0 / 7 + rh * (-1.0 / 8 + rh * (1.0 / 9)))))));
   const double ed = e;
   const DoubleDouble& L = t.minus_log_inv[i];
-  double a1, a2, b1, b2, c1, c2;
-  two_sum(ed * t.ln2_hi, L.hi, a1, a2);
-  two_sum(a1, rh, b1, b2);
-  two_sum(b1, -0.5 * p, c1, c2);
-  const double small = a2 + b2 + c2 + ed * t.ln2_lo + L.lo + rl + (-0.5 * pe - rh * rl + p * rl);
+  // Both terms are multiples of 2^-42 below 2^11: the sum is exact.
+  const double a1 = ed * t.ln2_hi + L.hi;
+  // |a1| >= 2^-7.4 > |rh| unless a1 is 0, and |b1| > r^2/2.
+  double b1, b2, c1, c2;
+  fast_two_sum(a1, rh, b1, b2);
+  fast_two_sum(b1, -0.5 * p, c1, c2);
+  const double small = b2 + c2 + ed * t.ln2_lo + L.lo + rl + (-0.5 * pe - rh * rl + p * rl);
   fast_two_sum(c1, small + tail, hi, lo);
   if (a1 == 0.0) return abs(hi) * kRelativeErrorNearOne;
   return kAbsoluteError;

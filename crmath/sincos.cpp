@@ -39,39 +39,60 @@ double sin_t_minus_t(double th, double t2) {
 
 }  // namespace
 
-Approx sin_kernel(double rh, double rl) {
+namespace {
+
+// What the sine and the cosine of one reduced argument share: the table
+// point, the rest t and its series.
+struct TablePoint {
+  const DoubleDouble* S;
+  const DoubleDouble* C;
+  double th, tl, th_high, th_low;  // t = th + tl; th in Veltkamp halves
+  double cos_t_minus_one, sin_t_minus_t;
+};
+
+TablePoint table_point_of(double rh, double rl) {
   const TrigTables& tb = tables().trig;
-  double th;
-  const int i = table_point(rh, th);
-  const double tl = rl, t2 = th * th;
-  const DoubleDouble& S = tb.sin_at[i];
-  const DoubleDouble& C = tb.cos_at[i];
+  TablePoint p;
+  const int i = table_point(rh, p.th);
+  p.S = &tb.sin_at[i];
+  p.C = &tb.cos_at[i];
+  p.tl = rl;
+  split(p.th, p.th_high, p.th_low);
+  const double t2 = p.th * p.th;
+  p.cos_t_minus_one = cos_t_minus_one(t2);
+  p.sin_t_minus_t = sin_t_minus_t(p.th, t2);
+  return p;
+}
+
+Approx sin_at_point(const TablePoint& p) {
+  const DoubleDouble &S = *p.S, &C = *p.C;
   double q1, q2, s1, s2;
-  two_prod(C.hi, th, q1, q2);
+  two_prod_split(p.th, p.th_high, p.th_low, C.hi, q1, q2);
   fast_two_sum(S.hi, q1, s1, s2);
-  const double small = s2 + q2 + S.lo + C.lo * th + C.hi * tl - S.hi * th * tl;
-  const double low = small + S.hi * cos_t_minus_one(t2) + C.hi * sin_t_minus_t(th, t2);
+  const double small = s2 + q2 + S.lo + C.lo * p.th + C.hi * p.tl - S.hi * p.th * p.tl;
+  const double low = small + S.hi * p.cos_t_minus_one + C.hi * p.sin_t_minus_t;
   Approx a;
   fast_two_sum(s1, low, a.hi, a.lo);
   return a;
 }
 
-Approx cos_kernel(double rh, double rl) {
-  const TrigTables& tb = tables().trig;
-  double th;
-  const int i = table_point(rh, th);
-  const double tl = rl, t2 = th * th;
-  const DoubleDouble& S = tb.sin_at[i];
-  const DoubleDouble& C = tb.cos_at[i];
+Approx cos_at_point(const TablePoint& p) {
+  const DoubleDouble &S = *p.S, &C = *p.C;
   double q1, q2, s1, s2;
-  two_prod(S.hi, th, q1, q2);
+  two_prod_split(p.th, p.th_high, p.th_low, S.hi, q1, q2);
   fast_two_sum(C.hi, -q1, s1, s2);
-  const double small = s2 - q2 + C.lo - S.lo * th - S.hi * tl - C.hi * th * tl;
-  const double low = small + C.hi * cos_t_minus_one(t2) - S.hi * sin_t_minus_t(th, t2);
+  const double small = s2 - q2 + C.lo - S.lo * p.th - S.hi * p.tl - C.hi * p.th * p.tl;
+  const double low = small + C.hi * p.cos_t_minus_one - S.hi * p.sin_t_minus_t;
   Approx a;
   fast_two_sum(s1, low, a.hi, a.lo);
   return a;
 }
+
+}  // namespace
+
+Approx sin_kernel(double rh, double rl) { return sin_at_point(table_point_of(rh, rl)); }
+
+Approx cos_kernel(double rh, double rl) { return cos_at_point(table_point_of(rh, rl)); }
 
 namespace {
 
@@ -118,6 +139,41 @@ double cos(double x) {
   double y;
   if (!sin_of_reduced(r, r.quadrant + 1, y)) return slow_cos(x);
   return y;
+}
+
+void sincos(double x, double& s, double& c) {
+  using namespace detail;
+  const double ax = abs(x);
+  if (ax < 0x1p-27) {  // as sin and cos above
+    s = x;
+    c = 1.0;
+    return;
+  }
+  if (!(ax <= 1.7976931348623157e308)) {
+    s = c = x - x;
+    return;
+  }
+  const Reduced r = reduce_quarter_turns(x);
+  // sin and cos of |r|; sin r takes the sign of r.
+  const double rh = abs(r.hi), rl = r.hi < 0 ? -r.lo : r.lo;
+  const TablePoint p = table_point_of(rh, rl);
+  const Approx sin_r = sin_at_point(p), cos_r = cos_at_point(p);
+  const bool r_negative = r.hi < 0;
+  // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x: the next quadrant.
+  for (int k = 0; k < 2; ++k) {
+    const int quadrant = r.quadrant + k;
+    const bool use_cos = (quadrant & 1) != 0;
+    const Approx& a = use_cos ? cos_r : sin_r;
+    bool negate = (quadrant & 2) != 0;
+    if (!use_cos && r_negative) negate = !negate;
+    double y;
+    if (rounds_surely(a.hi, a.lo, abs(a.hi) * kKernelError + r.error, y)) {
+      y = negate ? -y : y;
+    } else {
+      y = k == 0 ? slow_sin(x) : slow_cos(x);
+    }
+    (k == 0 ? s : c) = y;
+  }
 }
 
 }  // namespace crmath

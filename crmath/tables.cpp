@@ -90,7 +90,15 @@ void fill_log(LogTables& t) {
     mpfr_set_d(v.get(), c, MPFR_RNDN);
     mpfr_log(v.get(), v.get(), MPFR_RNDN);
     mpfr_neg(v.get(), v.get(), MPFR_RNDN);
-    t.minus_log_inv[i] = to_dd(v.get());
+    // The high part on the grid of ln2_hi (multiples of 2^-42), so that
+    // e * ln2_hi + hi is exact.
+    Big grid;
+    mpfr_mul_2ui(grid.get(), v.get(), 42, MPFR_RNDN);
+    mpfr_rint(grid.get(), grid.get(), MPFR_RNDN);
+    mpfr_div_2ui(grid.get(), grid.get(), 42, MPFR_RNDN);
+    t.minus_log_inv[i].hi = mpfr_get_d(grid.get(), MPFR_RNDN);
+    mpfr_sub(grid.get(), v.get(), grid.get(), MPFR_RNDN);
+    t.minus_log_inv[i].lo = mpfr_get_d(grid.get(), MPFR_RNDN);
   }
   mpfr_const_log2(v.get(), MPFR_RNDN);
   const mpfr_prec_t sizes[2] = {42, 53};

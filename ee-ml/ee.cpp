@@ -165,7 +165,8 @@ PASO_DE_MUTACION void RotaVector(const TipoGen *g) {
     int b = n_x - 1;
     for (int r = 0; r < k; r++) {
       const double x1 = Z[a], x2 = Z[b];
-      const double si = crmath::sin(angulo[nq]), co = crmath::cos(angulo[nq]);
+      double si, co;
+      crmath::sincos(angulo[nq], si, co);
       Z[b] = static_cast<float>(x1 * si + x2 * co);
       Z[a] = static_cast<float>(x1 * co - x2 * si);
       b--;

@@ -175,6 +175,20 @@ TEST(CrmathCases, ExactResultsAndTiesRoundToEven) { check_table(kExact, std::siz
 
 TEST(CrmathCases, HardestArgumentsFoundRoundCorrectly) { check_table(kHard, std::size(kHard), false); }
 
+// sincos gives the bits of sin and cos on every argument of the tables.
+TEST(CrmathCases, SincosIsSinAndCos) {
+  for (const Case* table : {kSpecial, kExact, kHard}) {
+    const size_t n = table == kSpecial ? std::size(kSpecial) : table == kExact ? std::size(kExact) : std::size(kHard);
+    for (size_t i = 0; i < n; ++i) {
+      const double x = table[i].x;
+      double s, c;
+      crmath::sincos(x, s, c);
+      EXPECT_TRUE(oracle::same(s, crmath::sin(x))) << std::hexfloat << x;
+      EXPECT_TRUE(oracle::same(c, crmath::cos(x))) << std::hexfloat << x;
+    }
+  }
+}
+
 // Invalid operations give the processor's default NaN, as the C library's
 // do: printed, it reads "-nan" for both.
 TEST(CrmathCases, InvalidOperationsGiveTheDefaultNaN) {

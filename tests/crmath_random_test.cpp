@@ -89,6 +89,11 @@ const Range kRanges[] = {
     {"cos", "medium", 2000000, [](Random& r) { return r.uniform(-1e5, 1e5); }, nullptr},
     {"cos", "reduction_limit", 1000000, [](Random& r) { return r.with_exponent(17, 20, true); }, nullptr},
     {"cos", "bits", 4000000, [](Random& r) { return r.with_exponent(-30, 1023, true); }, nullptr},
+    // sincos: both results of one call
+    {"sincos.sin", "programs", 2000000, [](Random& r) { return r.uniform(-kPi, kPi); }, nullptr},
+    {"sincos.cos", "programs", 2000000, [](Random& r) { return r.uniform(-kPi, kPi); }, nullptr},
+    {"sincos.sin", "bits", 1000000, [](Random& r) { return r.with_exponent(-30, 1023, true); }, nullptr},
+    {"sincos.cos", "bits", 1000000, [](Random& r) { return r.with_exponent(-30, 1023, true); }, nullptr},
     // pow: 1.1e7
     {"pow", "moderate", 3000000, [](Random& r) { return r.uniform(0.0, 10.0); },
      [](Random& r) { return r.uniform(-10.0, 10.0); }},
@@ -109,14 +114,19 @@ double evaluate(const std::string& f, double x, double y) {
   if (f == "log") return crmath::log(x);
   if (f == "sin") return crmath::sin(x);
   if (f == "cos") return crmath::cos(x);
+  if (f == "sincos.sin" || f == "sincos.cos") {
+    double s, c;
+    crmath::sincos(x, s, c);
+    return f == "sincos.sin" ? s : c;
+  }
   return crmath::pow(x, y);
 }
 
 double reference(const std::string& f, double x, double y) {
   if (f == "exp") return oracle::unary(mpfr_exp, x);
   if (f == "log") return oracle::unary(mpfr_log, x);
-  if (f == "sin") return oracle::unary(mpfr_sin, x);
-  if (f == "cos") return oracle::unary(mpfr_cos, x);
+  if (f == "sin" || f == "sincos.sin") return oracle::unary(mpfr_sin, x);
+  if (f == "cos" || f == "sincos.cos") return oracle::unary(mpfr_cos, x);
   return oracle::pow(x, y);
 }
 
@@ -151,7 +161,10 @@ TEST_P(CrmathRandom, MatchesMpfr) {
 }
 
 std::string range_name(const ::testing::TestParamInfo<Range>& info) {
-  return std::string(info.param.function) + "_" + info.param.name;
+  std::string f = info.param.function;
+  for (char& ch : f)
+    if (ch == '.') ch = '_';
+  return f + "_" + info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, CrmathRandom, ::testing::ValuesIn(kRanges), range_name);
