@@ -5,7 +5,10 @@
 // n_x = 2 with full correlation, Mu = 5, Landa = 35, 100000 generations,
 // where the work around the math counts most. The floor of a run: the same
 // number of log, sqrt, sin, cos and exp calls in a tight loop, on arguments
-// of the same ranges. No run of the strategy can be faster than its floor.
+// of the same ranges, through the correctly rounded functions the program
+// calls. No run of the strategy can be faster than its floor. The same loop
+// through the C library's functions is printed beside it, to show what the
+// correct rounding costs.
 //
 //   ee_ml_bench [repetitions]     (default 3; the best time of each counts)
 #include <sys/wait.h>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "crmath.h"
 
 #ifndef EE_ML_BIN
 #error "EE_ML_BIN must name the built ee_ml"
@@ -92,6 +97,23 @@ Llamadas Cuenta(const Configuracion &c) {
           static_cast<double>(c.sigma), (2.0 * c.nx - c.sigma) * (c.sigma - 1) / 2.0};
 }
 
+// The two sets of functions a floor can be measured with.
+struct Redondeo {  // correctly rounded: what the program calls
+  static double log(double x) { return crmath::log(x); }
+  static double sin(double x) { return crmath::sin(x); }
+  static double exp(double x) { return crmath::exp(x); }
+  static void sincos(double x, double &s, double &c) { crmath::sincos(x, s, c); }
+};
+struct LibC {  // the C library's, for comparison
+  static double log(double x) { return std::log(x); }
+  static double sin(double x) { return std::sin(x); }
+  static double exp(double x) { return std::exp(x); }
+  static void sincos(double x, double &s, double &c) {
+    s = std::sin(x);
+    c = std::cos(x);
+  }
+};
+
 volatile double sumidero;
 
 // The math of every child, in the program's proportions: one log, sqrt
@@ -99,6 +121,7 @@ volatile double sumidero;
 // the same angle per rotation. The arguments run through their ranges as
 // regular sequences, which libm handles a little faster than the run's
 // own arguments, so this stays a true lower bound for the run.
+template <class Mat>
 double Suelo(const Configuracion &c) {
   const Llamadas n = Cuenta(c);
   const long hijos = static_cast<long>(n.hijos);
@@ -112,17 +135,19 @@ double Suelo(const Configuracion &c) {
       if (u >= 1.0) u -= 1.0;
       v += 0.4142135623730951;
       if (v >= 1.0) v -= 1.0;
-      suma += std::sqrt(-2.0 * std::log(u + 1e-300)) * std::sin(6.2831852 * v);
+      suma += std::sqrt(-2.0 * Mat::log(u + 1e-300)) * Mat::sin(6.2831852 * v);
     }
     for (int i = 0; i < exps; i++) {
       v += 0.4142135623730951;
       if (v >= 1.0) v -= 1.0;
-      suma += std::exp(0.6 * v - 0.3);
+      suma += Mat::exp(0.6 * v - 0.3);
     }
     for (int r = 0; r < rotaciones; r++) {
       a += 0.7320508075688772;  // angles in [-3.1415926, 3.1415926]
       if (a > 3.1415926) a -= 6.2831852;
-      suma += std::sin(a) * 0.5 + std::cos(a) * 0.25;
+      double s, co;
+      Mat::sincos(a, s, co);
+      suma += s * 0.5 + co * 0.25;
     }
   }
   const double t = Segundos(t0);
@@ -140,10 +165,11 @@ void Mide(const Configuracion &c, int repeticiones) {
   fputs(Entrada(c).c_str(), f);
   fclose(f);
 
-  double ejecucion = 1e300, suelo = 1e300;
+  double ejecucion = 1e300, suelo = 1e300, suelo_libc = 1e300;
   for (int r = 0; r < repeticiones; r++) {
     ejecucion = std::min(ejecucion, UnaEjecucion(dir));
-    suelo = std::min(suelo, Suelo(c));
+    suelo = std::min(suelo, Suelo<Redondeo>(c));
+    suelo_libc = std::min(suelo_libc, Suelo<LibC>(c));
   }
   remove((dir + "/salida.txt").c_str());
   remove((dir + "/entrada.dat").c_str());
@@ -158,6 +184,8 @@ void Mide(const Configuracion &c, int repeticiones) {
          n.hijos * n.rotaciones, n.hijos * n.exps);
   printf("  run   (best of %d): %.3f s\n", repeticiones, ejecucion);
   printf("  floor (best of %d): %.3f s\n", repeticiones, suelo);
+  printf("  floor with the C library's functions (best of %d): %.3f s\n", repeticiones,
+         suelo_libc);
   printf("  ratio run / floor: %.2f (goal: at most %.2f)\n", ejecucion / suelo, c.objetivo);
 }
 
