@@ -7,7 +7,10 @@
 //  - e ln2 and -ln c are exact to 2^-85 (e ln2_hi is exact, |e| < 1075,
 //    and so is its sum with the high part of -ln c, on the same grid);
 //  - r^2/2 is exact (Dekker product); the tail r^3/3 - ... (to r^9, the
-//    rest below 2^-87 |r|) is evaluated in double, |tail| < 2^-24;
+//    rest below 2^-87 |r|) is evaluated in double, |tail| < 2^-24; its
+//    bracket is 1/3 - r/4 + ... with every term after the first below
+//    2^-10.4, so its roundings (Estrin's or Horner's order alike) and the
+//    rounded powers of r stay within a few units of 2^-53 |tail| < 2^-77;
 //  - the low part adds eight roundings below 2^-77 each.
 // When e ln2 - ln c is not zero the result is above 2^-8.1 in magnitude and
 // the absolute error below 2^-74 (bound used: 2^-73). When it is zero
@@ -30,7 +33,9 @@ constexpr double kAbsoluteError = 0x1p-73;
 constexpr double kRelativeErrorNearOne = 0x1p-67;
 }  // namespace
 
-double log_core(double x, double& hi, double& lo) {
+// Inlined into log, where the call and the results' trip through memory
+// cost as much as a fifth of the evaluation; pow calls it through log_core.
+inline __attribute__((always_inline)) double evaluate_log(double x, double& hi, double& lo) {
   const LogTables& t = tables().log;
   uint64_t u = bits_of(x);
   int e = static_cast<int>(u >> 52) - 1023;
@@ -53,10 +58,13 @@ double log_core(double x, double& hi, double& lo) {
 
   double p, pe;
   two_prod(rh, rh, p, pe);
+  // Estrin's scheme: the same terms as Horner's, with a chain of dependent
+  // operations half as long; p (= rh^2 rounded) stands in for the square.
+  const double p2 = p * p;
   const double tail =
       rh * p *
-      (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 +
-                                                       rh * (1.0 / 7 + rh * (-1.0 / 8 + rh * (1.0 / 9)))))));
+      (((1.0 / 3 + rh * (-1.0 / 4)) + p * (1.0 / 5 + rh * (-1.0 / 6))) +
+       p2 * ((1.0 / 7 + rh * (-1.0 / 8)) + p * (1.0 / 9)));
   const double ed = e;
   const DoubleDouble& L = t.minus_log_inv[i];
   // Both terms are multiples of 2^-42 below 2^11: the sum is exact.
@@ -71,6 +79,8 @@ double log_core(double x, double& hi, double& lo) {
   return kAbsoluteError;
 }
 
+double log_core(double x, double& hi, double& lo) { return evaluate_log(x, hi, lo); }
+
 }  // namespace detail
 
 double log(double x) {
@@ -84,7 +94,7 @@ double log(double x) {
   }
   if (x == 1.0) return 0.0;
   double hi, lo, y;
-  const double err = log_core(x, hi, lo);
+  const double err = evaluate_log(x, hi, lo);
   if (!rounds_surely(hi, lo, err, y)) return slow_log(x);
   return y;
 }
