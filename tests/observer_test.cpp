@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cmaes_golden_cases.h"
 #include "stream_capture.h"
 
 #include <cmath>
@@ -24,6 +25,8 @@
 #include <newmat/newmat.h>
 
 namespace {
+
+using namespace golden_cases;
 
 std::string bitsOf(double v) {
   std::uint64_t u;
@@ -191,10 +194,6 @@ TEST(Observer, AxisLengthsOfAKnownCovariance) {
 // ---------------------------------------------------------------------------
 // The golden configurations, with and without an observer
 
-enum class Obj { Sphere, Ellipsoid, AbsIndex, SometimesNaN, Flat, Plateau, NewmatThrow, StdThrow };
-enum class Box { None, Wide, Tight, StartOutside, PerCoordinate };
-enum class State { Fresh, IllConditioned, ZeroVariance };
-
 struct Recorder {
   Obj obj = Obj::Sphere;
   double centre = 0.0;
@@ -208,26 +207,9 @@ double objective(double* x, int n, void* options) {
   for (int i = 0; i < n; ++i) r->log += bitsOf(x[i]) + " ";
   if (r->obj == Obj::NewmatThrow && call == 10) throw NEWMAT::Logic_error("objective gave up");
   if (r->obj == Obj::StdThrow && call == 25) throw std::runtime_error("objective gave up");
-  double s = 0.0;
-  switch (r->obj) {
-    case Obj::Ellipsoid:
-      for (int i = 0; i < n; ++i) {
-        const double w = n > 1 ? crmath::pow(1e6, double(i) / (n - 1)) : 1.0;
-        s += w * (x[i] - r->centre) * (x[i] - r->centre);
-      }
-      break;
-    case Obj::AbsIndex:
-      for (int i = 0; i < n; ++i) s += std::fabs(x[i] - i);
-      break;
-    case Obj::Flat:
-      s = 2.0;
-      break;
-    default:
-      for (int i = 0; i < n; ++i) s += (x[i] - r->centre) * (x[i] - r->centre);
-      if (r->obj == Obj::Plateau) s = 4.0 * std::floor(s / 4.0);
-      if (r->obj == Obj::SometimesNaN && (call % 5 == 2 || x[0] > 2.0))
-        s = std::numeric_limits<double>::quiet_NaN();
-  }
+  double s = base(r->obj, r->centre, x, n);
+  if (r->obj == Obj::SometimesNaN && (call % 5 == 2 || x[0] > 2.0))
+    s = std::numeric_limits<double>::quiet_NaN();
   r->log += bitsOf(s) + "\n";
   return s;
 }
@@ -237,88 +219,16 @@ int generationsAsked = 0;
 bool stopAfterGenerations(double) { return ++generationsAsked > generationsAllowed; }
 bool stopBelow(double best) { return best < 1e-3; }
 
-struct Config {
-  const char* name;
-  int n;
-  std::uint32_t seed;
-  Box box;
-  Obj obj;
-  double centre, start, sigma;
-  int budget, calls;
-  tFinish finish;
-  int generations;  // for stopAfterGenerations
-  int debug_at;
-  State state;
-};
-
-void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
-
-// The golden battery, every search through the facade.
-const Config kConfigs[] = {
-    {"n1_sphere_free", 1, 1, Box::None, Obj::Sphere, 1.0, 3.0, 1.0, 40, 1, notFinish, 0, -1, State::Fresh},
-    {"n1_tight_cut", 1, 2, Box::Tight, Obj::Sphere, 3.0, 0.0, 0.5, 42, 2, notFinish, 0, -1, State::Fresh},
-    {"n1_budget_below_lambda", 1, 3, Box::Wide, Obj::Sphere, 0.5, 2.0, 1.0, 3, 2, notFinish, 0, -1, State::Fresh},
-    {"n2_start_outside", 2, 4, Box::StartOutside, Obj::Sphere, 0.0, 2.5, 0.3, 60, 2, notFinish, 0, -1, State::Fresh},
-    {"n2_sometimes_nan_box", 2, 5, Box::Tight, Obj::SometimesNaN, 0.5, 0.0, 1.0, 65, 1, notFinish, 0, -1, State::Fresh},
-    {"n2_trace_debug_at", 2, 6, Box::StartOutside, Obj::Sphere, 0.0, 2.5, 0.3, 32, 1, notFinish, 0, 12, State::Fresh},
-    {"n3_four_generations", 3, 7, Box::Tight, Obj::Sphere, 2.0, 0.0, 0.5, 1000, 1, stopAfterGenerations, 4, -1, State::Fresh},
-    {"n3_flat_box", 3, 8, Box::Tight, Obj::Flat, 0.0, 0.0, 1.0, 50, 1, notFinish, 0, -1, State::Fresh},
-    {"n3_newmat_throw", 3, 9, Box::StartOutside, Obj::NewmatThrow, 0.0, 2.0, 0.5, 35, 1, notFinish, 0, -1, State::Fresh},
-    {"n3_std_throw", 3, 10, Box::Tight, Obj::StdThrow, 3.0, 0.0, 0.5, 49, 1, notFinish, 0, -1, State::Fresh},
-    {"n5_plateau_free", 5, 11, Box::None, Obj::Plateau, 0.0, 1.0, 2.0, 83, 2, notFinish, 0, -1, State::Fresh},
-    {"n5_per_coordinate", 5, 12, Box::PerCoordinate, Obj::Sphere, 2.0, 0.0, 0.7, 96, 2, notFinish, 0, -1, State::Fresh},
-    {"n5_sometimes_nan_free", 5, 13, Box::None, Obj::SometimesNaN, 0.0, 1.0, 1.0, 80, 1, notFinish, 0, -1, State::Fresh},
-    {"n10_driver", 10, 0, Box::Wide, Obj::AbsIndex, 0.0, 0.0, 9.0, 1000, 1, notFinish, 0, -1, State::Fresh},
-    {"n10_ellipsoid_twice", 10, 14, Box::None, Obj::Ellipsoid, 1.0, 0.0, 1.0, 305, 2, notFinish, 0, -1, State::Fresh},
-    {"n10_tight_stop_below", 10, 15, Box::Tight, Obj::Sphere, 0.3, 0.0, 0.5, 900, 1, stopBelow, 0, -1, State::Fresh},
-    {"n10_start_outside", 10, 16, Box::StartOutside, Obj::Sphere, 0.5, 3.0, 0.2, 207, 2, notFinish, 0, -1, State::Fresh},
-    {"n10_far_tiny_steps", 10, 17, Box::None, Obj::Sphere, 1e8, 1e8, 1e-9, 120, 1, notFinish, 0, -1, State::Fresh},
-    {"n20_ellipsoid_box", 20, 18, Box::Tight, Obj::Ellipsoid, 2.0, 0.0, 0.4, 240, 1, notFinish, 0, -1, State::Fresh},
-    {"n20_flat_free", 20, 19, Box::None, Obj::Flat, 0.0, 0.0, 1.0, 60, 1, notFinish, 0, -1, State::Fresh},
-    {"n40_per_coordinate", 40, 20, Box::PerCoordinate, Obj::Sphere, -1.0, 0.5, 0.5, 307, 2, notFinish, 0, -1, State::Fresh},
-    {"n100_sphere_box", 100, 21, Box::StartOutside, Obj::Sphere, 0.0, 1.5, 0.3, 170, 1, notFinish, 0, -1, State::Fresh},
-    {"n100_nan_free", 100, 22, Box::None, Obj::SometimesNaN, 0.0, 0.0, 1.0, 110, 2, notFinish, 0, -1, State::Fresh},
-    {"n1_zero_variance", 1, 23, Box::None, Obj::Sphere, 0.0, 0.0, 1.0, 30, 1, notFinish, 0, -1, State::ZeroVariance},
-    {"n3_zero_variance_box", 3, 24, Box::Tight, Obj::Sphere, 0.5, 0.0, 1.0, 45, 2, notFinish, 0, -1, State::ZeroVariance},
-    {"n5_ill_conditioned", 5, 25, Box::None, Obj::Ellipsoid, 0.0, 1.0, 0.5, 160, 1, notFinish, 0, -1, State::IllConditioned},
-    {"n20_ill_conditioned_box", 20, 26, Box::Wide, Obj::Sphere, 1.0, 0.0, 1.0, 120, 1, notFinish, 0, -1, State::IllConditioned},
-};
-
-void setBox(CMAESC& ls, Box box, int n) {
-  std::vector<double> lo, up;
-  switch (box) {
-    case Box::None:
-      return;
-    case Box::Wide:
-      lo.assign(n, -5.0);
-      up.assign(n, 13.0);
-      break;
-    case Box::Tight:
-    case Box::StartOutside:
-      lo.assign(n, -1.0);
-      up.assign(n, 1.0);
-      break;
-    case Box::PerCoordinate:
-      for (int i = 0; i < n; ++i) {
-        lo.push_back(-1.0 - 0.1 * i);
-        up.push_back(i % 3 == 0 ? 0.25 : 1.0 + 0.5 * i);
-      }
+tFinish finishFor(Stop stop) {
+  switch (stop) {
+    case Stop::Generations:
+      return stopAfterGenerations;
+    case Stop::Below:
+      return stopBelow;
+    case Stop::Never:
       break;
   }
-  ls.setBounds(lo.data(), up.data());
-}
-
-void prepare(LocalSearchParamsCMAES& s, State state) {
-  const int n = s.m_N;
-  if (state == State::Fresh) return;
-  for (int i = 0; i < n; ++i) {
-    double var = 1.0;
-    if (state == State::ZeroVariance && i == 0) var = 0.0;
-    if (state == State::IllConditioned) var = crmath::pow(10.0, n > 1 ? -16.0 * i / (n - 1) : 0.0);
-    s.C[i][i] = var;
-    s.D[i] = std::sqrt(var);
-  }
-  s.BD = s.B * s.D;
+  return notFinish;
 }
 
 // Everything a configuration's searches give, bit for bit, and what the
@@ -331,28 +241,26 @@ struct Result {
   std::vector<bool> threw;
 };
 
-Result runConfig(const Config& c, bool observe) {
+// Every case runs through the facade here, whichever way the golden test
+// calls it: the observer belongs to the facade.
+Result runConfig(const Case& c, bool observe) {
   Result out;
   Random::setSeed(c.seed);
-  debug_at = c.debug_at;
+  debug_at = c.debugAt;
   generationsAsked = 0;
-  generationsAllowed = c.generations;
+  generationsAllowed = c.stop == Stop::Generations ? c.stopArg : 0;
   CMAESC ls(objective, c.n);
-  setBox(ls, c.box, c.n);
+  Bounds bounds = boundsFor(c.box, c.n);
+  if (bounds.given()) ls.setBounds(bounds.lo.data(), bounds.up.data());
   ls.setMaxEval(c.budget);
-  ls.setFinish(c.finish);
+  ls.setFinish(finishFor(c.stop));
   std::unique_ptr<LocalSearchParams> p(ls.getInitParams(c.sigma));
   LocalSearchParamsCMAES* r = static_cast<LocalSearchParamsCMAES*>(p.get());
   prepare(*r, c.state);
   Watch w;
   if (observe) ls.setObserver(watch, &w);
 
-  std::vector<double> x(c.n);
-  for (int i = 0; i < c.n; ++i) {
-    x[i] = c.start + 0.25 * i;
-    if (c.box == Box::StartOutside && i % 2 == 1) x[i] = -x[i];
-  }
-  if (c.state == State::ZeroVariance) x[0] = -0.0;
+  std::vector<double> x = startFor(c);
   Recorder rec;
   rec.obj = c.obj;
   rec.centre = c.centre;
@@ -391,10 +299,10 @@ Result runConfig(const Config& c, bool observe) {
   return out;
 }
 
-class ObserverOnGoldenConfigurations : public ::testing::TestWithParam<Config> {};
+class ObserverOnGoldenConfigurations : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ObserverOnGoldenConfigurations, ChangesNoResultBit) {
-  const Config& c = GetParam();
+  const Case& c = GetParam();
   const Result plain = runConfig(c, false);
   const Result observed = runConfig(c, true);
   EXPECT_TRUE(plain.transcript == observed.transcript) << "the observer changed a result";
@@ -412,8 +320,8 @@ TEST_P(ObserverOnGoldenConfigurations, ChangesNoResultBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Searches, ObserverOnGoldenConfigurations, ::testing::ValuesIn(kConfigs),
-                         [](const ::testing::TestParamInfo<Config>& i) {
+INSTANTIATE_TEST_SUITE_P(Searches, ObserverOnGoldenConfigurations, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.name);
                          });
 
@@ -428,13 +336,13 @@ std::string hexBits(double v) {
 // Figures of the golden records file, as literal bits: the observed
 // searches give them too.
 TEST(ObserverOnGoldenConfigurations, GivesTheRecordedResults) {
-  ASSERT_EQ(std::string(kConfigs[13].name), "n10_driver");
-  const Result driver = runConfig(kConfigs[13], true);
+  ASSERT_EQ(std::string(kCases[13].name), "n10_driver");
+  const Result driver = runConfig(kCases[13], true);
   EXPECT_EQ(hexBits(driver.fitness[0]), "3f873098651592e8");
   EXPECT_EQ(driver.seen[0].size(), 100u);  // lambda 10, budget 1000
 
-  ASSERT_EQ(std::string(kConfigs[3].name), "n2_start_outside");
-  const Result outside = runConfig(kConfigs[3], true);
+  ASSERT_EQ(std::string(kCases[3].name), "n2_start_outside");
+  const Result outside = runConfig(kCases[3], true);
   EXPECT_EQ(hexBits(outside.fitness[0]), "3f9c29bb90b13a6f");
   EXPECT_EQ(hexBits(outside.fitness[1]), "3f3210b92571f3d5");
 }
