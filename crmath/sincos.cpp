@@ -6,9 +6,10 @@
 //
 // Error budget (relative to the result, which is at least half of the
 // table's sine or cosine): cos t - 1 (< 2^-17) and sin t - t (< 2^-25) in
-// double, series truncated below 2^-90; the products with them and the sums
-// of the low part lose below 2^-67.3 in all. Bound used: 2^-65, plus the
-// error of the reduction.
+// double (Estrin's order; each bracket is its first term within 2^-12, so
+// a few units of 2^-53 of the series), truncated below 2^-90; the products
+// with them and the sums of the low part lose below 2^-67.3 in all.
+// Bound used: 2^-65, plus the error of the reduction.
 #include <cstdint>
 
 #include "crmath.h"
@@ -29,12 +30,14 @@ int table_point(double rh, double& th) {
   return i;
 }
 
-double cos_t_minus_one(double t2) {
-  return t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320))));
+// Both series by Estrin's scheme: shorter chains of dependent operations
+// than Horner's; t4 is t2 * t2 rounded.
+double cos_t_minus_one(double t2, double t4) {
+  return t2 * ((-0.5 + t2 * (1.0 / 24)) + t4 * (-1.0 / 720 + t2 * (1.0 / 40320)));
 }
 
-double sin_t_minus_t(double th, double t2) {
-  return th * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040)));
+double sin_t_minus_t(double th, double t2, double t4) {
+  return th * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040));
 }
 
 }  // namespace
@@ -50,7 +53,8 @@ struct TablePoint {
   double cos_t_minus_one, sin_t_minus_t;
 };
 
-TablePoint table_point_of(double rh, double rl) {
+// Inlined: returned through memory, the point costs a fifth of a call.
+inline __attribute__((always_inline)) TablePoint table_point_of(double rh, double rl) {
   const TrigTables& tb = tables().trig;
   TablePoint p;
   const int i = table_point(rh, p.th);
@@ -59,12 +63,13 @@ TablePoint table_point_of(double rh, double rl) {
   p.tl = rl;
   split(p.th, p.th_high, p.th_low);
   const double t2 = p.th * p.th;
-  p.cos_t_minus_one = cos_t_minus_one(t2);
-  p.sin_t_minus_t = sin_t_minus_t(p.th, t2);
+  const double t4 = t2 * t2;
+  p.cos_t_minus_one = cos_t_minus_one(t2, t4);
+  p.sin_t_minus_t = sin_t_minus_t(p.th, t2, t4);
   return p;
 }
 
-Approx sin_at_point(const TablePoint& p) {
+inline __attribute__((always_inline)) Approx sin_at_point(const TablePoint& p) {
   const DoubleDouble &S = *p.S, &C = *p.C;
   double q1, q2, s1, s2;
   two_prod_split(p.th, p.th_high, p.th_low, C.hi, q1, q2);
@@ -76,7 +81,7 @@ Approx sin_at_point(const TablePoint& p) {
   return a;
 }
 
-Approx cos_at_point(const TablePoint& p) {
+inline __attribute__((always_inline)) Approx cos_at_point(const TablePoint& p) {
   const DoubleDouble &S = *p.S, &C = *p.C;
   double q1, q2, s1, s2;
   two_prod_split(p.th, p.th_high, p.th_low, S.hi, q1, q2);

@@ -12,24 +12,6 @@ namespace crmath {
 namespace detail {
 namespace {
 
-constexpr double kNoReduction = 0.785;  // below pi/4
-constexpr double kCodyWaiteLimit = 0x1p19;
-constexpr double kShifter = 0x1.8p52;
-
-// k < 2^19 and the first two parts of pi/2 have 33 bits, so k * part is
-// exact; the third part and the rest of pi/2 leave an error below 2^-97.
-Reduced cody_waite(double x, const TrigTables& t) {
-  const double kd = (x * t.two_over_pi + kShifter) - kShifter;
-  const double a = x - kd * t.half_pi1;
-  Reduced r;
-  two_sum(a, -(kd * t.half_pi2), r.hi, r.lo);
-  r.lo = r.lo - kd * t.half_pi3;
-  two_sum(r.hi, r.lo, r.hi, r.lo);
-  r.quadrant = static_cast<int>(static_cast<int64_t>(kd) & 3);
-  r.error = 0x1p-96;
-  return r;
-}
-
 using u128 = unsigned __int128;
 
 // 64 bits of a 320-bit number (five words, least significant first),
@@ -104,12 +86,8 @@ Reduced payne_hanek(double ax, const TrigTables& t) {
 
 }  // namespace
 
-Reduced reduce_quarter_turns(double x) {
-  const TrigTables& t = tables().trig;
-  const double ax = abs(x);
-  if (ax < kNoReduction) return Reduced{0, x, 0.0, 0.0};
-  if (ax < kCodyWaiteLimit) return cody_waite(x, t);
-  Reduced r = payne_hanek(ax, t);
+Reduced reduce_large(double x) {
+  Reduced r = payne_hanek(abs(x), tables().trig);
   if (x < 0) {
     r.quadrant = (4 - r.quadrant) & 3;
     r.hi = -r.hi;

@@ -1,6 +1,13 @@
 // Reduction of a sine or cosine argument: x = q * pi/2 + r, |r| <= pi/4.
+// The common case (Cody-Waite) is inline, so that the result stays in
+// registers; Payne-Hanek for large arguments is in trig_reduction.cpp.
 #ifndef CRMATH_TRIG_REDUCTION_H
 #define CRMATH_TRIG_REDUCTION_H
+
+#include <cstdint>
+
+#include "dd.h"
+#include "tables.h"
 
 namespace crmath {
 namespace detail {
@@ -11,8 +18,34 @@ struct Reduced {
   double error;    // bound on |r - (hi + lo)|
 };
 
+// For a finite x with |x| >= 2^19 (Payne-Hanek).
+Reduced reduce_large(double x);
+
+constexpr double kNoReduction = 0.785;  // below pi/4
+constexpr double kCodyWaiteLimit = 0x1p19;
+
+// k < 2^19 and the first two parts of pi/2 have 33 bits, so k * part is
+// exact; the third part and the rest of pi/2 leave an error below 2^-97.
+inline Reduced cody_waite(double x, const TrigTables& t) {
+  constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
+  const double kd = (x * t.two_over_pi + kShifter) - kShifter;
+  const double a = x - kd * t.half_pi1;
+  Reduced r;
+  two_sum(a, -(kd * t.half_pi2), r.hi, r.lo);
+  r.lo = r.lo - kd * t.half_pi3;
+  two_sum(r.hi, r.lo, r.hi, r.lo);
+  r.quadrant = static_cast<int>(static_cast<int64_t>(kd) & 3);
+  r.error = 0x1p-96;
+  return r;
+}
+
 // For a finite x.
-Reduced reduce_quarter_turns(double x);
+inline Reduced reduce_quarter_turns(double x) {
+  const double ax = abs(x);
+  if (ax < kNoReduction) return Reduced{0, x, 0.0, 0.0};
+  if (ax < kCodyWaiteLimit) return cody_waite(x, tables().trig);
+  return reduce_large(x);
+}
 
 }  // namespace detail
 }  // namespace crmath
