@@ -25,7 +25,10 @@ namespace {
 constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
 }
 
-void exp_core(double zh, double zl, int& scale, double& hi, double& lo) {
+// Inlined into exp, where the call and the results' trip through memory
+// are a good part of the cost; pow calls it through exp_core.
+inline __attribute__((always_inline)) void evaluate_exp(double zh, double zl, int& scale, double& hi,
+                                                        double& lo) {
   const ExpTables& t = tables().exp;
   const double kd = (zh * t.inv_step + kShifter) - kShifter;
   const int k = static_cast<int>(kd);
@@ -53,6 +56,10 @@ void exp_core(double zh, double zl, int& scale, double& hi, double& lo) {
   fast_two_sum(s, low, hi, lo);
 }
 
+void exp_core(double zh, double zl, int& scale, double& hi, double& lo) {
+  evaluate_exp(zh, zl, scale, hi, lo);
+}
+
 double scale_result(double y, int scale) {
   if (scale > 1023) return y * pow2(1023) * 2.0;
   return y * pow2(scale);
@@ -73,7 +80,7 @@ double exp(double x) {
   if (abs(x) < 0x1p-54) return 1.0 + x;
   int scale;
   double hi, lo, y;
-  exp_core(x, 0.0, scale, hi, lo);
+  evaluate_exp(x, 0.0, scale, hi, lo);
   if (!rounds_surely(hi, lo, abs(hi) * kExpCoreError, y)) return slow_exp(x);
   return scale_result(y, scale);
 }
