@@ -33,17 +33,7 @@ require_root() {
 }
 
 install_missing_packages() {
-  missing=""
-  for p in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $p"
-    fi
-  done
-  if [ -n "$missing" ]; then
-    say "installing$missing"
-    apt-get update
-    env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-  fi
+  "$(dirname "$0")/install-packages.sh" $PACKAGES
 }
 
 # The pid of one of our daemons, if its pid file names a live process of

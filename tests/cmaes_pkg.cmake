@@ -58,13 +58,7 @@ elseif(CHECK STREQUAL "consumer")
   file(REMOVE_RECURSE ${WORK_DIR})
   file(MAKE_DIRECTORY ${WORK_DIR})
 
-  function(run_step what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${what} failed (${rc}):\n${out}")
-    endif()
-    set(step_output "${out}" PARENT_SCOPE)
-  endfunction()
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/RunStep.cmake)
 
   # Installed in one place and used from another: the package is relocatable.
   run_step("install" ${CMAKE_COMMAND} --install ${BUILD_TREE} --prefix ${WORK_DIR}/installed
