@@ -59,6 +59,11 @@ inline double double_of(uint64_t u) {
 // 2^e for -1022 <= e <= 1023.
 inline double pow2(int e) { return double_of(static_cast<uint64_t>(e + 1023) << 52); }
 
+// x, or -x when negate holds, without a branch.
+inline double flip_sign_if(double x, bool negate) {
+  return double_of(bits_of(x) ^ (static_cast<uint64_t>(negate) << 63));
+}
+
 // |x| without leaving the floating-point registers.
 inline double abs(double x) { return __builtin_fabs(x); }
 

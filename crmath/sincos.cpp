@@ -47,19 +47,15 @@ namespace {
 // What the sine and the cosine of one reduced argument share: the table
 // point, the rest t and its series.
 struct TablePoint {
-  const DoubleDouble* S;
-  const DoubleDouble* C;
-  double th, tl, th_high, th_low;  // t = th + tl; th in Veltkamp halves
+  int i;                            // the table point is i / 128
+  double th, tl, th_high, th_low;   // t = th + tl; th in Veltkamp halves
   double cos_t_minus_one, sin_t_minus_t;
 };
 
 // Inlined: returned through memory, the point costs a fifth of a call.
 inline __attribute__((always_inline)) TablePoint table_point_of(double rh, double rl) {
-  const TrigTables& tb = tables().trig;
   TablePoint p;
-  const int i = table_point(rh, p.th);
-  p.S = &tb.sin_at[i];
-  p.C = &tb.cos_at[i];
+  p.i = table_point(rh, p.th);
   p.tl = rl;
   split(p.th, p.th_high, p.th_low);
   const double t2 = p.th * p.th;
@@ -69,25 +65,23 @@ inline __attribute__((always_inline)) TablePoint table_point_of(double rh, doubl
   return p;
 }
 
-inline __attribute__((always_inline)) Approx sin_at_point(const TablePoint& p) {
-  const DoubleDouble &S = *p.S, &C = *p.C;
+// sin(a + t) and cos(a + t) are both P + Q t + [P (cos t - 1) + Q (sin t - t)],
+// with (P, Q) = (sin a, cos a) for the sine and (cos a, -sin a) for the
+// cosine. The pair is picked by index, not by a branch: the quadrant of a
+// random argument is unpredictable, and a mispredicted branch costs as much
+// as a fifth of the evaluation. Negating Q negates its products exactly, so
+// each function gets the same bits as from a formula of its own.
+inline __attribute__((always_inline)) Approx rotation_at_point(const TablePoint& p, bool cosine) {
+  const TrigTables& tb = tables().trig;
+  const DoubleDouble* const rows[2] = {tb.sin_at, tb.cos_at};
+  const DoubleDouble& P = rows[cosine][p.i];
+  const DoubleDouble& Q_row = rows[!cosine][p.i];
+  const double q_hi = flip_sign_if(Q_row.hi, cosine), q_lo = flip_sign_if(Q_row.lo, cosine);
   double q1, q2, s1, s2;
-  two_prod_split(p.th, p.th_high, p.th_low, C.hi, q1, q2);
-  fast_two_sum(S.hi, q1, s1, s2);
-  const double small = s2 + q2 + S.lo + C.lo * p.th + C.hi * p.tl - S.hi * p.th * p.tl;
-  const double low = small + S.hi * p.cos_t_minus_one + C.hi * p.sin_t_minus_t;
-  Approx a;
-  fast_two_sum(s1, low, a.hi, a.lo);
-  return a;
-}
-
-inline __attribute__((always_inline)) Approx cos_at_point(const TablePoint& p) {
-  const DoubleDouble &S = *p.S, &C = *p.C;
-  double q1, q2, s1, s2;
-  two_prod_split(p.th, p.th_high, p.th_low, S.hi, q1, q2);
-  fast_two_sum(C.hi, -q1, s1, s2);
-  const double small = s2 - q2 + C.lo - S.lo * p.th - S.hi * p.tl - C.hi * p.th * p.tl;
-  const double low = small + C.hi * p.cos_t_minus_one - S.hi * p.sin_t_minus_t;
+  two_prod_split(p.th, p.th_high, p.th_low, q_hi, q1, q2);
+  fast_two_sum(P.hi, q1, s1, s2);
+  const double small = s2 + q2 + P.lo + q_lo * p.th + q_hi * p.tl - P.hi * p.th * p.tl;
+  const double low = small + P.hi * p.cos_t_minus_one + q_hi * p.sin_t_minus_t;
   Approx a;
   fast_two_sum(s1, low, a.hi, a.lo);
   return a;
@@ -95,29 +89,22 @@ inline __attribute__((always_inline)) Approx cos_at_point(const TablePoint& p) {
 
 }  // namespace
 
-Approx sin_kernel(double rh, double rl) { return sin_at_point(table_point_of(rh, rl)); }
+Approx sin_kernel(double rh, double rl) { return rotation_at_point(table_point_of(rh, rl), false); }
 
-Approx cos_kernel(double rh, double rl) { return cos_at_point(table_point_of(rh, rl)); }
+Approx cos_kernel(double rh, double rl) { return rotation_at_point(table_point_of(rh, rl), true); }
 
 namespace {
 
-// sin(x) where x = quadrant * pi/2 + r: sin r, cos r, -sin r, -cos r.
+// sin(x) where x = quadrant * pi/2 + r: sin r, cos r, -sin r, -cos r. The
+// kernels take |r|; sin r then takes the sign of r. No branch depends on
+// the quadrant or the sign (see rotation_at_point).
 bool sin_of_reduced(const Reduced& r, int quadrant, double& y) {
-  double rh = r.hi, rl = r.lo;
-  bool negate = (quadrant & 2) != 0;
-  Approx a;
-  if (quadrant & 1) {
-    a = cos_kernel(abs(rh), rh < 0 ? -rl : rl);
-  } else {
-    if (rh < 0) {
-      rh = -rh;
-      rl = -rl;
-      negate = !negate;
-    }
-    a = sin_kernel(rh, rl);
-  }
+  const bool cosine = (quadrant & 1) != 0;
+  const bool r_negative = r.hi < 0;
+  const double rh = abs(r.hi), rl = flip_sign_if(r.lo, r_negative);
+  const Approx a = rotation_at_point(table_point_of(rh, rl), cosine);
   if (!rounds_surely(a.hi, a.lo, abs(a.hi) * kKernelError + r.error, y)) return false;
-  if (negate) y = -y;
+  y = flip_sign_if(y, ((quadrant & 2) != 0) != (!cosine && r_negative));
   return true;
 }
 
@@ -162,7 +149,7 @@ void sincos(double x, double& s, double& c) {
   // sin and cos of |r|; sin r takes the sign of r.
   const double rh = abs(r.hi), rl = r.hi < 0 ? -r.lo : r.lo;
   const TablePoint p = table_point_of(rh, rl);
-  const Approx sin_r = sin_at_point(p), cos_r = cos_at_point(p);
+  const Approx sin_r = rotation_at_point(p, false), cos_r = rotation_at_point(p, true);
   const bool r_negative = r.hi < 0;
   // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x: the next quadrant.
   for (int k = 0; k < 2; ++k) {
