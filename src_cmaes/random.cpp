@@ -25,12 +25,6 @@ static const std::int32_t kModulus = 714025;
 // Never overflows: x stays within 0..714024.
 static std::int32_t step(std::int32_t x) { return (1366 * x + 150889) % kModulus; }
 
-// 1 + floor(97 iy / 714025) in integers: the same slot as
-// 1 + (int)((97.0 * iy) / 714025.0) for every state iy in 0 .. 714024 (the
-// quotient never lies within a rounding error of an integer it is not), and
-// 97 * iy stays far below 2^31.
-int cmaes_ls::random_state::tableSlot(std::int32_t y) { return 1 + (97 * y) / kModulus; }
-
 void Random::setSeed(std::uint32_t seed) {
   m_Seed = seed;
   changed = 1;
@@ -38,22 +32,25 @@ void Random::setSeed(std::uint32_t seed) {
 
 std::uint32_t Random::getSeed() { return m_Seed; }
 
-double Random::rand() {
-  if (changed == 1) {
-    // 150889 - seed in 32-bit two's complement; done unsigned so the
-    // wrap-around for large seeds is defined behaviour.
-    const std::int32_t diff = static_cast<std::int32_t>(150889u - m_Seed);
-    idum = diff % kModulus;
-    if (idum < 0) idum = -idum;
-    for (int j = 1; j <= 97; ++j) {
-      idum = step(idum);
-      ir[j] = idum;
-    }
+// The shuffle table from the seed, before the first draw after setSeed.
+static void fillTable() {
+  // 150889 - seed in 32-bit two's complement; done unsigned so the
+  // wrap-around for large seeds is defined behaviour.
+  const std::int32_t diff = static_cast<std::int32_t>(150889u - m_Seed);
+  idum = diff % kModulus;
+  if (idum < 0) idum = -idum;
+  for (int j = 1; j <= 97; ++j) {
     idum = step(idum);
-    iy = idum;
-    changed = 0;
+    ir[j] = idum;
   }
+  idum = step(idum);
+  iy = idum;
+  changed = 0;
+}
 
+// Inlined into rand and normal: a deviate draws two or more of these.
+static inline double draw() {
+  if (changed == 1) fillTable();
   const int j = tableSlot(iy);
   if (j > 97 || j < 1) throw new std::string("Failure in random number generator");
   iy = ir[j];
@@ -63,11 +60,13 @@ double Random::rand() {
   return iy / 714025.0;
 }
 
+double Random::rand() { return draw(); }
+
 // Box-Muller, sine branch; a zero u1 would give log(0).
 double Random::normal(double desv) {
-  double u1 = rand();
-  while (u1 == 0.0) u1 = rand();
-  const double u2 = rand();
+  double u1 = draw();
+  while (u1 == 0.0) u1 = draw();
+  const double u2 = draw();
   const double r = std::sqrt(crmath::log(u1) * -2.0) * desv;
   return crmath::sin(u2 * (2 * PI)) * r;
 }

@@ -14,8 +14,12 @@ extern std::int32_t idum;     // congruential state
 extern std::int32_t iy;       // last table value drawn; picks the next slot
 extern std::int32_t ir[98];   // shuffle table, slots 1..97
 
-// The table slot a state iy (0 .. 714024) picks for the next draw.
-int tableSlot(std::int32_t iy);
+// The table slot a state iy (0 .. 714024) picks for the next draw:
+// 1 + floor(97 iy / 714025) in integers, the same slot as
+// 1 + (int)((97.0 * iy) / 714025.0) for every state (the quotient never lies
+// within a rounding error of an integer it is not), and 97 * iy stays far
+// below 2^31.
+inline int tableSlot(std::int32_t iy) { return 1 + (97 * iy) / 714025; }
 
 }  // namespace cmaes_ls::random_state
 
