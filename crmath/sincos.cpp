@@ -80,8 +80,14 @@ inline __attribute__((always_inline)) Approx rotation_at_point(const TablePoint&
   double q1, q2, s1, s2;
   two_prod_split(p.th, p.th_high, p.th_low, q_hi, q1, q2);
   fast_two_sum(P.hi, q1, s1, s2);
-  const double small = s2 + q2 + P.lo + q_lo * p.th + q_hi * p.tl - P.hi * p.th * p.tl;
-  const double low = small + P.hi * p.cos_t_minus_one + q_hi * p.sin_t_minus_t;
+  // The low part summed as a tree, the terms ready first (the table's low
+  // parts and tl) apart from those ready last (the exact sum's error and
+  // the series): a shorter chain of dependent sums. Any order of these
+  // sums loses at most a few units of 2^-53 of their magnitudes, which
+  // the error budget counts.
+  const double early = (P.lo + q_lo * p.th) + (q_hi * p.tl - P.hi * p.th * p.tl);
+  const double series = P.hi * p.cos_t_minus_one + q_hi * p.sin_t_minus_t;
+  const double low = ((s2 + q2) + early) + series;
   Approx a;
   fast_two_sum(s1, low, a.hi, a.lo);
   return a;
