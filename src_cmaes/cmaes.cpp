@@ -25,12 +25,26 @@ LocalSearchParamsCMAES::LocalSearchParamsCMAES(int N, double sigma)
 
 LocalSearchParamsCMAES::~LocalSearchParamsCMAES() {}
 
+// B = eye(N); D << eye(N); BD = B * D; C = BD * BD.t() all give the
+// identity, ones on the diagonal and +0.0 elsewhere: every product of its
+// entries is an exact 1 or +0.0, and so is every sum of them. It is written
+// directly, without the products. A D of another size is left to that
+// formulation, whose D << eye(N) then raises newmat's error as it did.
 void LocalSearchParamsCMAES::reset(double s) {
-  B = eye(m_N);
-  Matrix id = eye(m_N);
-  D << id;  // keeps only the diagonal
-  BD = B * D;
-  C = BD * BD.t();
+  if (m_N >= 1 && D.Nrows() == m_N) {
+    for (Matrix* m : {&B, &BD, &C}) {
+      if (m->Nrows() != m_N || m->Ncols() != m_N) m->ReSize(m_N, m_N);
+      *m = 0.0;
+      for (int i = 0; i < m_N; ++i) (*m)[i][i] = 1.0;
+    }
+    D = 1.0;
+  } else {
+    B = eye(m_N);
+    Matrix id = eye(m_N);
+    D << id;  // keeps only the diagonal
+    BD = B * D;
+    C = BD * BD.t();
+  }
   pc = 0.0;
   ps = 0.0;
   sigma = s;

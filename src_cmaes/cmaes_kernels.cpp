@@ -4,9 +4,6 @@
 
 namespace cmaes_kernels {
 
-// Row i of A times every column of X at once: the sum for element (i, k)
-// still runs over j = 0, 1, ... from the first product, as newmat's does,
-// but the inner loop walks rows of X contiguously.
 // A matrix times one column: each element a dot product held in a
 // register, summed in the same order.
 static void multiplyColumn(const double* A, int rows, int inner, const double* X, int ldx,
@@ -19,6 +16,33 @@ static void multiplyColumn(const double* A, int rows, int inner, const double* X
   }
 }
 
+// Row i of A times four columns of X at once, the four sums in registers
+// for the whole of the inner loop instead of stored and reloaded once per
+// term; each sum still runs over j = 0, 1, ... from the first product.
+static inline void rowTimesFourColumns(const double* a, int inner, const double* X, int ldx,
+                                       double* __restrict y) {
+  double s0 = a[0] * X[0], s1 = a[0] * X[1], s2 = a[0] * X[2], s3 = a[0] * X[3];
+  for (int j = 1; j < inner; ++j) {
+    const double f = a[j];
+    const double* x = X + j * ldx;
+    s0 += f * x[0];
+    s1 += f * x[1];
+    s2 += f * x[2];
+    s3 += f * x[3];
+  }
+  y[0] = s0;
+  y[1] = s1;
+  y[2] = s2;
+  y[3] = s3;
+}
+
+static inline void rowTimesColumn(const double* a, int inner, const double* X, int ldx,
+                                  double* __restrict y) {
+  double s = a[0] * X[0];
+  for (int j = 1; j < inner; ++j) s += a[j] * X[j * ldx];
+  *y = s;
+}
+
 // out never overlaps A or X (every caller passes a separate array).
 void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
               double* __restrict out, int ldo) {
@@ -29,12 +53,9 @@ void multiply(const double* A, int rows, int inner, const double* X, int ldx, in
   for (int i = 0; i < rows; ++i) {
     const double* a = A + i * inner;
     double* y = out + i * ldo;
-    for (int k = 0; k < cols; ++k) y[k] = a[0] * X[k];
-    for (int j = 1; j < inner; ++j) {
-      const double f = a[j];
-      const double* x = X + j * ldx;
-      for (int k = 0; k < cols; ++k) y[k] += f * x[k];
-    }
+    int k = 0;
+    for (; k + 4 <= cols; k += 4) rowTimesFourColumns(a, inner, X + k, ldx, y + k);
+    for (; k < cols; ++k) rowTimesColumn(a, inner, X + k, ldx, y + k);
   }
 }
 
@@ -68,7 +89,7 @@ void updateCovariance(const CovarianceUpdate& u, double* C) {
   const double keep = 1 - u.ccov;
   for (int i = 0; i < n; ++i) {
     const double* li = lw + i * mu;
-    for (int j = 0; j < n; ++j) {
+    for (int j = u.upperOnly ? i : 0; j < n; ++j) {
       const double* rj = u.R + j * mu;
       double s = li[0] * rj[0];
       for (int k = 1; k < mu; ++k) s += li[k] * rj[k];
@@ -123,12 +144,16 @@ static double meanOfLogs(const double* v, int n) {
   return sum / n;
 }
 
-void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n) {
-  for (int i = 0; i < n; ++i) w[i] = w[i] * scale[i];
+void boxScale(double* scale, const double* diagC, int n) {
   const double toMean = crmath::exp(0.1 * meanOfLogs(diagC, n));
   for (int i = 0; i < n; ++i) scale[i] = crmath::pow(diagC[i], 0.9) * toMean;
   const double reciprocal = 1.0 / crmath::exp(meanOfLogs(scale, n));
   for (int i = 0; i < n; ++i) scale[i] = scale[i] * reciprocal;
+}
+
+void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n) {
+  for (int i = 0; i < n; ++i) w[i] = w[i] * scale[i];
+  boxScale(scale, diagC, n);
   for (int i = 0; i < n; ++i) w[i] = w[i] / scale[i];
 }
 
@@ -138,6 +163,22 @@ void mirrorUpper(double* C, int n) {
     for (int j = 0; j < i; ++j) row[j] = C[j * n + i];
     row[i] = row[i] + 0.0;
   }
+}
+
+// x * 0.0 is a zero for every finite x and a NaN for an infinity or a NaN,
+// and a sum of zeros is a zero while a NaN stays a NaN: the four sums run
+// independently, without a branch per element.
+bool allFinite(const double* v, int n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += v[i] * 0.0;
+    s1 += v[i + 1] * 0.0;
+    s2 += v[i + 2] * 0.0;
+    s3 += v[i + 3] * 0.0;
+  }
+  for (; i < n; ++i) s0 += v[i] * 0.0;
+  return (s0 + s1) + (s2 + s3) == 0.0;
 }
 
 }  // namespace cmaes_kernels

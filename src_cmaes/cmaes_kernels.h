@@ -35,6 +35,9 @@ void scaledSum(double a, const double* x, double b, const double* y, int n, doub
 //   C = ((1 - ccov) * C + rankOne * (pc * pc.t() + hsigCorrection * C)) +
 //       (rankMu * L) * weights.AsDiagonal() * R.t()
 // for n x n C, n x mu L and R (L and R may be the same array) and mu weights.
+// With upperOnly only the upper triangle, diagonal included, is updated and
+// the elements below it keep their old values (for a caller that mirrors
+// the upper triangle next).
 struct CovarianceUpdate {
   int n;
   int mu;
@@ -47,6 +50,7 @@ struct CovarianceUpdate {
   const double* R;
   const double* weights;
   double* work;  // n x mu doubles of scratch
+  bool upperOnly = false;
 };
 void updateCovariance(const CovarianceUpdate& u, double* C);
 
@@ -57,6 +61,10 @@ void updateCovariance(const CovarianceUpdate& u, double* C);
 //   scale = scale / crmath::exp(mean(log(scale)));   (newmat: times 1.0 / it)
 //   w = DivVectors(w, scale);
 void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n);
+// Its middle part, the new scale alone:
+//   scale = crmath::exp(0.1 * mean(log(diagC))) * pow(diagC, 0.9);
+//   scale = scale / crmath::exp(mean(log(scale)));
+void boxScale(double* scale, const double* diagC, int n);
 
 // C = triu + triu1.t() for n x n C, triu its upper triangle and triu1 the
 // same with a zero diagonal, in place: newmat copies each off-diagonal
@@ -78,6 +86,9 @@ void copyColumns(const double* in, int n, int ldi, int cols, double* out, int ld
 // for n x ld valid and arx.
 void addPenalty(const double* w, int n, const double* valid, const double* arx, int ld,
                 int cols, const double* raw, double* sel);
+
+// True when none of v[0] .. v[n - 1] is an infinity or a NaN.
+bool allFinite(const double* v, int n);
 
 }  // namespace cmaes_kernels
 

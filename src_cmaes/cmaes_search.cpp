@@ -104,16 +104,20 @@ void CMAESSearch::evaluate() {
 
 // The comparator puts NaN after every number, so the partial sorts always
 // see a strict weak order; for numbers it is the plain one.
+// The comparators are those of sort_index_matrix_nanlast over the two rows,
+// written out so that the sorts inline them: the same comparisons in the
+// same order, so the same rankings.
 void CMAESSearch::rank() {
+  const double* sel = arfitness_sel_.Store();
   range(1, lambda_, arindex_.data());
-  set_sort_matrix(&arfitness_sel_);
   std::partial_sort(arindex_.begin(), arindex_.begin() + std::min(st_.mu, lambda_),
-                    arindex_.begin() + lambda_, sort_index_matrix_nanlast);
+                    arindex_.begin() + lambda_,
+                    [sel](int i, int j) { return less_nanlast(sel[i - 1], sel[j - 1]); });
 
+  const double* raw = arfitness_raw_.Store();
   range(1, lambda_, arindex_raw_.data());
-  set_sort_matrix(&arfitness_raw_);
   std::partial_sort(arindex_raw_.begin(), arindex_raw_.begin() + 1, arindex_raw_.begin() + lambda_,
-                    sort_index_matrix_nanlast);
+                    [raw](int i, int j) { return less_nanlast(raw[i - 1], raw[j - 1]); });
   newbest_ = arindex_raw_[0];
   traceNewBest();
   fit_actual_ = arfitness_raw_[newbest_ - 1];
@@ -128,7 +132,10 @@ void CMAESSearch::switchTraceOn() {
 void CMAESSearch::keepBest() {
   if (less_nanlast(fit_actual_, fit_better_)) {
     fit_better_ = fit_actual_;
-    better_ = arxvalid_.Column(newbest_);
+    // better_ = arxvalid_.Column(newbest_), as element copies.
+    const int ld = arxvalid_.Ncols();
+    const Real* column = arxvalid_.Store() + (newbest_ - 1);
+    for (int i = 0; i < N_; ++i) better_[i] = column[i * ld];
     s_.maxsigma = s_.sigma;
   }
 }
@@ -137,7 +144,8 @@ void CMAESSearch::keepBest() {
 // compared may lie beyond the mu positions the ranking ordered.
 void CMAESSearch::checkFlatFitness() {
   const int posconv = cmaesPosconv(lambda_);
-  if (arfitness_sel_[arindex_[0] - 1] == nthSmallestNanLast(arfitness_sel_, lambda_, posconv))
+  if (arfitness_sel_[arindex_[0] - 1] ==
+      nthSmallestNanLast(arfitness_sel_.Store(), lambda_, posconv, order_scratch_))
     s_.sigma = s_.sigma * crmath::exp(st_.cs / st_.damps + 0.2);
 }
 
@@ -145,8 +153,9 @@ void CMAESSearch::checkFlatFitness() {
 //   xmean = arx_bests * weights;  zmean = arz_bests * weights;
 //   ps = (1 - cs) * ps + sqrt((2 - cs) * cs * mueff) * (B * zmean);
 //   pc = (1 - cc) * pc + (sqrt((2 - cc) * cc * mueff) * hsig) * (B * D * zmean);
-// without the temporaries of each product and sum. B * D is formed once,
-// as newmat forms it, and serves the covariance update too.
+// without the temporaries of each product and sum. B * D is the record's BD
+// when the search formed that itself, and is formed here otherwise; it
+// serves the covariance update too.
 void CMAESSearch::recombine() {
   const int mu = st_.mu;
   const double cs = st_.cs, cc = st_.cc, mueff = st_.mueff;
@@ -154,7 +163,7 @@ void CMAESSearch::recombine() {
   getColumns(arz_, arindex_.data(), mu, arz_bests_);
 
   const double ps_factor = std::sqrt((2 - cs) * cs * mueff);
-  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, bd_.data());
+  bd_now_ = productBD();
   kn::multiply(arx_bests_.Store(), N_, mu, st_.weights.Store(), 1, 1, xmean_.Store(), 1);
   kn::multiply(arz_bests_.Store(), N_, mu, st_.weights.Store(), 1, 1, zmean_.Store(), 1);
   kn::multiply(s_.B.Store(), N_, N_, zmean_.Store(), 1, 1, v_.data(), 1);
@@ -168,7 +177,7 @@ void CMAESSearch::recombine() {
   hsig_ = (R < T) ? 1.0 : 0.0;
 
   const double pc_factor = std::sqrt((2 - cc) * cc * mueff) * hsig_;
-  kn::multiply(bd_.data(), N_, N_, zmean_.Store(), 1, 1, v_.data(), 1);
+  kn::multiply(bd_now_, N_, N_, zmean_.Store(), 1, 1, v_.data(), 1);
   kn::scaledSum(1 - cc, s_.pc.Store(), pc_factor, v_.data(), N_, s_.pc.Store());
   tracePaths();
 }
@@ -177,14 +186,17 @@ void CMAESSearch::recombine() {
 //   C = ((1 - ccov) * C + a * (pc * pc.t() + b * C)) +
 //       (c * (B * D * arz_bests)) * weights.AsDiagonal() * (BD * arz_bests).t();
 // (B * D) * arz_bests from the B * D of the recombination, BD * arz_bests
-// only when BD is not bit for bit B * D (it is between generations), then
-// one loop over C instead of five N x N temporaries.
+// only when BD is not bit for bit B * D (it always is once the search has
+// decomposed C itself), then one loop over C instead of five N x N
+// temporaries. Only the upper triangle is kept by symmetrise, so only that
+// is updated, unless the trace prints the whole of C.
 void CMAESSearch::updateCovariance() {
   const int mu = st_.mu;
   const double mucov = st_.mucov, ccov = st_.ccov, cc = st_.cc;
-  kn::multiply(bd_.data(), N_, N_, arz_bests_.Store(), mu, mu, left_.data(), mu);
+  kn::multiply(bd_now_, N_, N_, arz_bests_.Store(), mu, mu, left_.data(), mu);
   const double* right = left_.data();
-  if (std::memcmp(bd_.data(), s_.BD.Store(), bd_.size() * sizeof(double)) != 0) {
+  if (bd_now_ != s_.BD.Store() &&
+      std::memcmp(bd_now_, s_.BD.Store(), bd_.size() * sizeof(double)) != 0) {
     kn::multiply(s_.BD.Store(), N_, N_, arz_bests_.Store(), mu, mu, right_.data(), mu);
     right = right_.data();
   }
@@ -200,6 +212,7 @@ void CMAESSearch::updateCovariance() {
   u.R = right;
   u.weights = st_.weights.Store();
   u.work = scaled_.data();
+  u.upperOnly = !debug_;
   kn::updateCovariance(u, s_.C.Store());
   traceCovariance();
 }
@@ -233,23 +246,31 @@ void CMAESSearch::symmetrise() {
 void CMAESSearch::decompose() {
   // A C that is no longer finite has no decomposition; the record is
   // restarted before the next generation samples.
-  const Real* c = s_.C.Store();
-  for (int i = 0; i < s_.C.Storage(); ++i)
-    if (!std::isfinite(c[i])) {
-      worn_ = true;
-      return;
-    }
+  bd_is_product_ = false;  // B and D change from here on
+  if (!kn::allFinite(s_.C.Store(), s_.C.Storage())) {
+    worn_ = true;
+    return;
+  }
   symeig::eigenValues(s_.C, s_.D, s_.B, eigen_);
   traceDecomposition();
   checkDiag(s_.C, s_.D);
   for (int i = 0; i < N_; ++i) s_.D[i] = sqrt_double(s_.D[i]);
   traceRoots();
   kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, s_.BD.Store());
+  bd_is_product_ = true;
+}
+
+// Nothing but decompose writes B, D or BD within a search, so once it has
+// formed BD the next recombination can take it as B * D.
+const double* CMAESSearch::productBD() {
+  if (bd_is_product_) return s_.BD.Store();
+  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, bd_.data());
+  return bd_.data();
 }
 
 void CMAESSearch::checkAxes() {
   if (worn_) return;
-  checkAxis(xmean_, st_.ccov, st_.cs, st_.damps, countiter_, s_.sigma, s_.C, s_.BD);
+  checkAxis(xmean_, st_.ccov, st_.cs, st_.damps, countiter_, s_.sigma, s_.C, s_.BD, axis_scratch_);
 }
 
 int CMAESSearch::finish(double* sol, double& fitness) const {

@@ -60,6 +60,7 @@ public:
 
 private:
   bool recordFinite() const;
+  const double* productBD();
   void traceRestart(double sigma) const;
   void traceSamplingInputs() const;
   void traceOffspring() const;
@@ -100,6 +101,8 @@ private:
 
   NEWMAT::Matrix arx_bests_, arz_bests_;  // the mu best, in rank order
   NEWMAT::Matrix zmean_;
+  bool bd_is_product_ = false;      // s_.BD is bit for bit B * D (timesDiagonal)
+  const double* bd_now_ = nullptr;  // B * D of this generation: s_.BD or bd_
   double norm_ps_ = 0.0;  // of the new ps, shared by hsig and the step size
   double hsig_ = 0.0;
 
@@ -118,11 +121,13 @@ private:
   CountedObjective counted_{nullptr, nullptr, 0};
 
   // Scratch of the kernels.
-  std::vector<double> bd_;      // B * D
+  std::vector<double> bd_;      // B * D while the record's BD is not known to be it
   std::vector<double> left_;    // (B * D) * arz_bests
   std::vector<double> right_;   // BD * arz_bests, when BD is not bit for bit B * D
   std::vector<double> scaled_;  // the covariance kernel's own
   std::vector<double> v_;       // a matrix-vector product
+  std::vector<double> order_scratch_;  // the flat-fitness test's order statistic
+  std::vector<double> axis_scratch_;   // checkAxis's copy of C's diagonal
 };
 
 // Fills m with standard normal deviates, row by row, as randn does.

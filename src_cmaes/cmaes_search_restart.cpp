@@ -4,6 +4,8 @@
 // C follow. Such a record is restarted before the next generation samples.
 #include "cmaes_search.h"
 
+#include "cmaes_kernels.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -14,12 +16,7 @@ namespace {
 // The step size of a restart when the record's maxsigma is of no use.
 const double kRestartSigma = 1.0;
 
-bool allFinite(const GeneralMatrix& m) {
-  const Real* v = m.Store();
-  bool finite = true;
-  for (int i = 0; i < m.Storage(); ++i) finite &= std::isfinite(v[i]);
-  return finite;
-}
+bool allFinite(const GeneralMatrix& m) { return cmaes_kernels::allFinite(m.Store(), m.Storage()); }
 
 }  // namespace
 
@@ -39,6 +36,7 @@ void CMAESSearch::restartIfWornOut() {
   const double m = s_.maxsigma;
   const double sigma = (std::isfinite(m) && m > 0) ? m : kRestartSigma;
   s_.reset(sigma);
+  bd_is_product_ = false;
   worn_ = false;
   traceRestart(sigma);
 }

@@ -35,7 +35,13 @@ CMAESStrategy cmaesStrategy(int N) {
 }
 
 double nthSmallestNanLast(const RowVector& row, int n, int k) {
-  std::vector<double> v(row.Store(), row.Store() + n);
-  std::nth_element(v.begin(), v.begin() + k, v.end(), less_nanlast);
-  return v[k];
+  std::vector<double> scratch;
+  return nthSmallestNanLast(row.Store(), n, k, scratch);
+}
+
+double nthSmallestNanLast(const double* row, int n, int k, std::vector<double>& scratch) {
+  scratch.assign(row, row + n);
+  std::nth_element(scratch.begin(), scratch.begin() + k, scratch.end(),
+                   [](double a, double b) { return less_nanlast(a, b); });
+  return scratch[k];
 }

@@ -7,6 +7,8 @@
 
 #include "newutil.h"
 
+#include <vector>
+
 struct CMAESStrategy {
   int lambda;  // offspring sampled per generation: 4 + floor(3 ln N)
   int mu;      // best offspring recombined into the new mean: floor(lambda / 2)
@@ -36,5 +38,8 @@ int cmaesPosconv(int lambda);
 // The (k + 1)-th smallest of row[0] .. row[n - 1], 0 <= k < n, with NaN
 // ranking after every number; a NaN result means fewer than k + 1 numbers.
 double nthSmallestNanLast(const NEWMAT::RowVector& row, int n, int k);
+// The same over row[0] .. row[n - 1], ordering a copy in scratch, which a
+// caller keeps from one call to the next so that no call allocates.
+double nthSmallestNanLast(const double* row, int n, int k, std::vector<double>& scratch);
 
 #endif

@@ -5,6 +5,7 @@
 #include "newutil.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -13,12 +14,11 @@ using namespace cmaes_ls::util;  // the library's helpers
 
 using namespace NEWMAT;
 
-MyReturnMatrix xintobounds(const ColumnVector& mat, double* lower, double* upper,
-                           std::vector<int>* corrected) {
-  const int n = mat.Nrows();
-  ColumnVector res(n);
+// x[0] .. x[n - 1] clipped into the bounds, into out.
+static void clipIntoBounds(const double* x, int n, const double* lower, const double* upper,
+                           double* out, std::vector<int>* corrected) {
   for (int i = 0; i < n; ++i) {
-    double v = mat[i];
+    double v = x[i];
     if (lower[i] > v) {
       v = lower[i];
       if (corrected) corrected->push_back(i);
@@ -26,8 +26,15 @@ MyReturnMatrix xintobounds(const ColumnVector& mat, double* lower, double* upper
       v = upper[i];
       if (corrected) corrected->push_back(i);
     }
-    res[i] = v;
+    out[i] = v;
   }
+}
+
+MyReturnMatrix xintobounds(const ColumnVector& mat, double* lower, double* upper,
+                           std::vector<int>* corrected) {
+  const int n = mat.Nrows();
+  ColumnVector res(n);
+  clipIntoBounds(mat.Store(), n, lower, upper, res.Store(), corrected);
   res.Release();
   return res.ForReturn();
 }
@@ -59,7 +66,9 @@ CMAESBnd::CMAESBnd(double* lbound, double* ubound, int N, int check, int avanzed
       m_validfitval(0),
       m_iniphase(true),
       m_numapplied(0),
-      m_point(N > 0 ? N : 0) {
+      m_point(N > 0 ? N : 0),
+      m_excess(N > 0 ? N : 0),
+      m_deferred_diagC(N > 0 ? N : 0) {
   m_diagC = 1.0;
   m_scale = 1.0;
   m_weights = 0.0;
@@ -118,11 +127,12 @@ void CMAESBnd::evalSols(ColumnVector& xmean, Matrix& arx, int count, tCMAESEval 
     recordSpread(fitness_raw, count);
     rescaleWeights();
     m_clipped.clear();
-    ColumnVector excess = xintobounds(xmean, m_lbounds, m_ubounds, &m_clipped);
+    clipIntoBounds(xmean.Store(), m_ndim, m_lbounds, m_ubounds, m_excess.data(), &m_clipped);
     if (!m_clipped.empty()) {
       if (m_iniphase) runInitialPhase();
-      excess = xmean - excess;  // signed excess over the box
-      increaseWeights(excess);
+      // The signed excess over the box, as xmean - xintobounds(xmean).
+      for (int i = 0; i < m_ndim; ++i) m_excess[i] = xmean[i] - m_excess[i];
+      increaseWeights();
     }
     addPenalty(arx, count, arxvalid, fitness_raw, fitness_sel);
   } catch (const Exception&) {
@@ -180,7 +190,7 @@ void CMAESBnd::repairAndEvaluate(const Matrix& arx, int count, tCMAESEval eval,
 void CMAESBnd::recordSpread(const RowVector& fitness_raw, int count) {
   const int perc[2] = {25, 75};
   double quartiles[2];
-  percentilesNanLast(fitness_raw.Store(), count, perc, 2, quartiles);
+  percentilesNanLast(fitness_raw.Store(), count, perc, 2, quartiles, m_rank_scratch);
   double val = (quartiles[1] - quartiles[0]) / m_ndim;
   val = val / mean(m_diagC);
   val = val / pow2(m_sigma);
@@ -201,8 +211,51 @@ void CMAESBnd::recordSpread(const RowVector& fitness_raw, int count) {
 //   m_scale = m_scale / crmath::exp(mean(log(m_scale)));
 //   m_weights = DivVectors(m_weights, m_scale);
 // without a temporary vector per step.
+//
+// The weights start at +0.0 and stay there until the mean first leaves the
+// box, and a scale from variances in [1e-100, 1e100] is finite and positive
+// (it stays within 1e-201 .. 1e201), so multiplying by it or dividing by it
+// leaves +0.0 as it is. While that holds the scale, whose logarithms and
+// powers are most of the handler's cost, is not formed: the variances are
+// kept and formScale forms it from them when it is needed.
 void CMAESBnd::rescaleWeights() {
-  cmaes_kernels::rescaleBoxWeights(m_weights.Store(), m_scale.Store(), m_diagC.Store(), m_ndim);
+  const int n = m_ndim;
+  if (weightsArePositiveZeros() && previousScaleKeepsZeros() &&
+      variancesKeepZeros(m_diagC.Store())) {
+    std::copy(m_diagC.Store(), m_diagC.Store() + n, m_deferred_diagC.begin());
+    m_scale_deferred = true;
+    return;
+  }
+  formScale();
+  cmaes_kernels::rescaleBoxWeights(m_weights.Store(), m_scale.Store(), m_diagC.Store(), n);
+}
+
+bool CMAESBnd::weightsArePositiveZeros() const {
+  const Real* w = m_weights.Store();
+  for (int i = 0; i < m_ndim; ++i)
+    if (w[i] != 0.0 || std::signbit(w[i])) return false;
+  return true;
+}
+
+// A deferred scale is one of those; a formed one is checked.
+bool CMAESBnd::previousScaleKeepsZeros() const {
+  if (m_scale_deferred) return true;
+  const Real* scale = m_scale.Store();
+  for (int i = 0; i < m_ndim; ++i)
+    if (!(scale[i] > 0.0 && scale[i] <= DBL_MAX)) return false;
+  return true;
+}
+
+bool CMAESBnd::variancesKeepZeros(const double* diagC) const {
+  for (int i = 0; i < m_ndim; ++i)
+    if (!(diagC[i] >= 1e-100 && diagC[i] <= 1e100)) return false;
+  return true;
+}
+
+void CMAESBnd::formScale() {
+  if (!m_scale_deferred) return;
+  cmaes_kernels::boxScale(m_scale.Store(), m_deferred_diagC.data(), m_ndim);
+  m_scale_deferred = false;
 }
 
 // While the mean leaves the box early on, the weights start afresh from the
@@ -214,6 +267,7 @@ void CMAESBnd::runInitialPhase() {
   // than in every call: the history grows with the run.
   RowVector dfithist(static_cast<int>(m_dfithist.size()));
   copyRow(m_dfithist, dfithist);
+  formScale();
   try {
     const double hist_median = median(dfithist);
     m_weights = 2.0002 * hist_median;
@@ -227,12 +281,12 @@ void CMAESBnd::runInitialPhase() {
 
 // Every clipped coordinate of the mean that lies further outside than
 // about three standard deviations raises all the weights once.
-void CMAESBnd::increaseWeights(const ColumnVector& excess) {
+void CMAESBnd::increaseWeights() {
   const int N = m_ndim;
   const double umbral_out = atLeastOne(sqrt(N) / m_mueff) * 3 * m_sigma;
   const double increm = crmath::pow(1.1, atLeastOne(m_mueff / 10 / N));
   for (const int posi : m_clipped) {
-    if (excess[posi] > std::sqrt(m_diagC[posi]) * umbral_out) m_weights = m_weights * increm;
+    if (m_excess[posi] > std::sqrt(m_diagC[posi]) * umbral_out) m_weights = m_weights * increm;
   }
 }
 

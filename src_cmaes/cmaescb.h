@@ -48,8 +48,12 @@ protected:
                          NEWMAT::RowVector& fitness_raw);
   void recordSpread(const NEWMAT::RowVector& fitness_raw, int count);
   void rescaleWeights();
+  bool weightsArePositiveZeros() const;
+  bool previousScaleKeepsZeros() const;
+  bool variancesKeepZeros(const double* diagC) const;
+  void formScale();  // a deferred scale, before anything reads m_scale
   void runInitialPhase();
-  void increaseWeights(const NEWMAT::ColumnVector& excess);
+  void increaseWeights();  // by the signed excess of the mean in m_excess
   void addPenalty(const NEWMAT::Matrix& arx, int count, const NEWMAT::Matrix& arxvalid,
                   const NEWMAT::RowVector& fitness_raw, NEWMAT::RowVector& fitness_sel) const;
 
@@ -63,7 +67,10 @@ protected:
   double* m_lbounds;
   double* m_ubounds;
   bool m_cmaes_criterion;
+  // The scale of the last rescaling; while m_scale_deferred, the scale of
+  // m_deferred_diagC is still to be formed (see rescaleWeights).
   NEWMAT::ColumnVector m_scale;
+  bool m_scale_deferred = false;
   NEWMAT::ColumnVector m_weights;
   std::queue<double> m_dfithist;
   unsigned int m_dfithist_size;
@@ -72,6 +79,9 @@ protected:
   unsigned int m_numapplied;
   std::vector<double> m_point;  // one offspring, contiguous, for the objective
   std::vector<int> m_clipped;   // coordinates of the mean outside the box
+  std::vector<double> m_excess;  // the mean clipped into the box, then its excess
+  std::vector<double> m_deferred_diagC;
+  std::vector<int> m_rank_scratch;  // the percentiles' ranking
 };
 
 #endif

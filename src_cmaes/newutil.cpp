@@ -190,7 +190,13 @@ double min_positive(std::queue<double> num) {
 }
 
 void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out) {
-  std::vector<int> arindex(n > 0 ? n : 0);
+  std::vector<int> scratch;
+  percentilesNanLast(v, n, perc, nperc, out, scratch);
+}
+
+void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out,
+                        std::vector<int>& arindex) {
+  arindex.resize(n > 0 ? n : 0);
   for (int i = 0; i < n; ++i) arindex[i] = i;
   // The total order keeps the sort in bounds even if a NaN slips in.
   std::sort(arindex.begin(), arindex.end(),
@@ -244,24 +250,38 @@ MyReturnMatrix pow(const ColumnVector& mat, double exp) {
 // ---------------------------------------------------------------------------
 // Safeguards
 
-void checkDiag(Matrix& C, DiagonalMatrix& Diag) {
-  const int N = Diag.Nrows();
-  ColumnVector D(N);
-  copyColumn(Diag, D);
+// Smallest and largest the way newmat's Minimum and Maximum find them: from
+// the first value, replaced by each later one that is smaller (larger), so
+// a NaN counts only in the first place.
+static double minimumOf(const Real* v, int n) {
+  double m = v[0];
+  for (int i = 1; i < n; ++i)
+    if (v[i] < m) m = v[i];
+  return m;
+}
 
+static double maximumOf(const Real* v, int n) {
+  double m = v[0];
+  for (int i = 1; i < n; ++i)
+    if (v[i] > m) m = v[i];
+  return m;
+}
+
+// The corrections of checkDiag on the N >= 1 eigenvalues D.
+static void correctEigenvalues(Matrix& C, Real* D, int N) {
   // Rounding can leave tiny negative eigenvalues; their roots would be NaN.
   for (int i = 0; i < N; ++i)
     if (D[i] <= 0) D[i] = 0;
 
-  double min_d = min(D);
-  double max_d = max(D);
+  double min_d = minimumOf(D, N);
+  double max_d = maximumOf(D, N);
 
   if (min_d == 0) {
     const double tmp = max_d / 1e14;
     C = C + tmp * eye(N);
     for (int i = 0; i < N; ++i) D[i] = D[i] + tmp;
-    max_d = max(D);
-    min_d = min(D);
+    max_d = maximumOf(D, N);
+    min_d = minimumOf(D, N);
   }
 
   if (max_d > min_d * 1e14) {
@@ -270,14 +290,36 @@ void checkDiag(Matrix& C, DiagonalMatrix& Diag) {
     C = C + tmp * eye(N);
     for (int i = 0; i < N; ++i) D[i] = D[i] + tmp;
   }
+}
 
+// In place for the N x N C of the run. Any other shape goes through a copy
+// of the eigenvalues, so that newmat's error from C + tmp * eye(N) (or, with
+// no eigenvalue at all, from Minimum) leaves Diag as it was.
+void checkDiag(Matrix& C, DiagonalMatrix& Diag) {
+  const int N = Diag.Nrows();
+  if (N >= 1 && C.Nrows() == N && C.Ncols() == N) {
+    correctEigenvalues(C, Diag.Store(), N);
+    return;
+  }
+  ColumnVector D(N);
+  copyColumn(Diag, D);
+  if (N < 1) D.Minimum();
+  correctEigenvalues(C, D.Store(), N);
   copyFromColumn(D, Diag);
 }
 
 void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int countiter,
                double& sigma, Matrix& C, Matrix& BD) {
+  std::vector<double> diag;
+  checkAxis(xmean, ccov, cs, damps, countiter, sigma, C, BD, diag);
+}
+
+// The diagonal is copied first: C may grow below, and every test reads the
+// diagonal it had on entry.
+void checkAxis(ColumnVector& xmean, double ccov, double cs, double damps, int countiter,
+               double& sigma, Matrix& C, Matrix& BD, std::vector<double>& D) {
   const int N = xmean.Nrows();
-  ColumnVector D(N);
+  D.resize(N);
   for (int i = 0; i < N; ++i) D[i] = C[i][i];
 
   // A coordinate whose step no longer changes the mean.

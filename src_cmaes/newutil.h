@@ -11,6 +11,7 @@
 #include <newmat/newmat.h>
 
 #include <queue>
+#include <vector>
 
 // Inside a namespace, so that a program including this header keeps its
 // own functions of the same names (pow2, mean, range, sqrt(int), ...).
@@ -60,6 +61,10 @@ double min_positive(std::queue<double> num);
 MyReturnMatrix myprctile(NEWMAT::RowVector& inar, int* perc, int nperc);
 // The same over v[0] .. v[n - 1], n >= 1, into out[0] .. out[nperc - 1].
 void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out);
+// The same with the ranking kept in scratch, which a caller keeps from one
+// call to the next so that no call allocates.
+void percentilesNanLast(const double* v, int n, const int* perc, int nperc, double* out,
+                        std::vector<int>& scratch);
 MyReturnMatrix pow2_m(const MyMatrix& mat);
 MyReturnMatrix log(const MyMatrix& mat);
 MyReturnMatrix sqrt(const MyMatrix& mat);
@@ -69,6 +74,10 @@ MyReturnMatrix pow(const NEWMAT::ColumnVector& mat, double exp);
 void checkDiag(NEWMAT::Matrix& C, NEWMAT::DiagonalMatrix& Diag);
 void checkAxis(NEWMAT::ColumnVector& xmean, double ccov, double cs, double damps,
                int countiter, double& sigma, NEWMAT::Matrix& C, NEWMAT::Matrix& BD);
+// The same with the copy of C's diagonal in scratch (see percentilesNanLast).
+void checkAxis(NEWMAT::ColumnVector& xmean, double ccov, double cs, double damps,
+               int countiter, double& sigma, NEWMAT::Matrix& C, NEWMAT::Matrix& BD,
+               std::vector<double>& scratch);
 
 }  // namespace cmaes_ls::util
 
