@@ -77,14 +77,20 @@ void InicializaPadres();
 
 // ee.cpp
 double ValorNormal(float desv);
+void EE_MuComaLanda();
+
+// recombinacion.cpp
 int Pertenece(int *indices_seleccionados, int ind_act, int n_seleccionados);
 float OperadoresRecombinacion(int omega, int delta, int pos);
 void Recombinacion();
+
+// mutacion.cpp
 void Mutacion();
+
+// seleccion.cpp
 int compara(const void *a, const void *b);
 void OrdenaHijos();
 void SeleccionComa();
-void EE_MuComaLanda();
 
 // adap.cpp
 double f_1(TipoGen *x, int n);
@@ -93,13 +99,34 @@ double f_1(TipoGen *x, int n);
 // every draw in the inner loops is expanded in place.
 static const double FACTOR_UNIFORME = 4.656612875e-10;
 
+// The generator's state in a local for the length of a loop: a global
+// would be stored before and loaded after every call and every store to
+// an int (which might be Seed). Made from Seed; whoever makes one writes
+// the state back to Seed before anything else reads it.
+struct Generador {
+  uint32_t estado;
+
+  __attribute__((always_inline)) double Uniforme() {
+    estado = (estado * 65539u) & 0x7fffffffu;
+    return static_cast<double>(estado) * FACTOR_UNIFORME;
+  }
+  __attribute__((always_inline)) int Indice(int k) {
+    return static_cast<int>(0 + static_cast<double>(k) * Uniforme());
+  }
+};
+
 __attribute__((always_inline)) inline double ValorUniforme() {
-  Seed = (Seed * 65539u) & 0x7fffffffu;
-  return static_cast<double>(Seed) * FACTOR_UNIFORME;
+  Generador g{Seed};
+  const double u = g.Uniforme();
+  Seed = g.estado;
+  return u;
 }
 
 __attribute__((always_inline)) inline int IndiceAleatorio(int k) {
-  return static_cast<int>(0 + static_cast<double>(k) * ValorUniforme());
+  Generador g{Seed};
+  const int i = g.Indice(k);
+  Seed = g.estado;
+  return i;
 }
 
 #endif
