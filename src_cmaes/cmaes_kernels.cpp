@@ -16,9 +16,37 @@ static void multiplyColumn(const double* A, int rows, int inner, const double* X
   }
 }
 
-// Row i of A times four columns of X at once, the four sums in registers
-// for the whole of the inner loop instead of stored and reloaded once per
-// term; each sum still runs over j = 0, 1, ... from the first product.
+// Row a of A times 8, 4, 2 or 1 columns of X at once, the sums in
+// registers for the whole of the inner loop instead of stored and reloaded
+// once per term; each sum still runs over j = 0, 1, ... from the first
+// product. Written out: GCC keeps named sums in registers, not an array.
+static inline void rowTimesEightColumns(const double* a, int inner, const double* X, int ldx,
+                                        double* __restrict y) {
+  const double a0 = a[0];
+  double s0 = a0 * X[0], s1 = a0 * X[1], s2 = a0 * X[2], s3 = a0 * X[3];
+  double s4 = a0 * X[4], s5 = a0 * X[5], s6 = a0 * X[6], s7 = a0 * X[7];
+  for (int j = 1; j < inner; ++j) {
+    const double f = a[j];
+    const double* x = X + j * ldx;
+    s0 += f * x[0];
+    s1 += f * x[1];
+    s2 += f * x[2];
+    s3 += f * x[3];
+    s4 += f * x[4];
+    s5 += f * x[5];
+    s6 += f * x[6];
+    s7 += f * x[7];
+  }
+  y[0] = s0;
+  y[1] = s1;
+  y[2] = s2;
+  y[3] = s3;
+  y[4] = s4;
+  y[5] = s5;
+  y[6] = s6;
+  y[7] = s7;
+}
+
 static inline void rowTimesFourColumns(const double* a, int inner, const double* X, int ldx,
                                        double* __restrict y) {
   double s0 = a[0] * X[0], s1 = a[0] * X[1], s2 = a[0] * X[2], s3 = a[0] * X[3];
@@ -34,6 +62,19 @@ static inline void rowTimesFourColumns(const double* a, int inner, const double*
   y[1] = s1;
   y[2] = s2;
   y[3] = s3;
+}
+
+static inline void rowTimesTwoColumns(const double* a, int inner, const double* X, int ldx,
+                                      double* __restrict y) {
+  double s0 = a[0] * X[0], s1 = a[0] * X[1];
+  for (int j = 1; j < inner; ++j) {
+    const double f = a[j];
+    const double* x = X + j * ldx;
+    s0 += f * x[0];
+    s1 += f * x[1];
+  }
+  y[0] = s0;
+  y[1] = s1;
 }
 
 static inline void rowTimesColumn(const double* a, int inner, const double* X, int ldx,
@@ -54,8 +95,16 @@ void multiply(const double* A, int rows, int inner, const double* X, int ldx, in
     const double* a = A + i * inner;
     double* y = out + i * ldo;
     int k = 0;
-    for (; k + 4 <= cols; k += 4) rowTimesFourColumns(a, inner, X + k, ldx, y + k);
-    for (; k < cols; ++k) rowTimesColumn(a, inner, X + k, ldx, y + k);
+    for (; k + 8 <= cols; k += 8) rowTimesEightColumns(a, inner, X + k, ldx, y + k);
+    if (k + 4 <= cols) {
+      rowTimesFourColumns(a, inner, X + k, ldx, y + k);
+      k += 4;
+    }
+    if (k + 2 <= cols) {
+      rowTimesTwoColumns(a, inner, X + k, ldx, y + k);
+      k += 2;
+    }
+    if (k < cols) rowTimesColumn(a, inner, X + k, ldx, y + k);
   }
 }
 

@@ -140,13 +140,18 @@ void CMAESSearch::keepBest() {
   }
 }
 
-// Compares values, so tied offspring may come in any order. The position
-// compared may lie beyond the mu positions the ranking ordered.
+// Compares values, so tied offspring may come in any order: whichever of
+// the values tied at a position is taken, the best value equals it or not
+// alike (they are equal numbers, or NaNs, which equal nothing). So where
+// the ranking ordered the position, its value serves; the position may lie
+// beyond the mu positions it ordered, and then it is found here.
 void CMAESSearch::checkFlatFitness() {
   const int posconv = cmaesPosconv(lambda_);
-  if (arfitness_sel_[arindex_[0] - 1] ==
-      nthSmallestNanLast(arfitness_sel_.Store(), lambda_, posconv, order_scratch_))
-    s_.sigma = s_.sigma * crmath::exp(st_.cs / st_.damps + 0.2);
+  const double* sel = arfitness_sel_.Store();
+  const double at = posconv < std::min(st_.mu, lambda_)
+                        ? sel[arindex_[posconv] - 1]
+                        : nthSmallestNanLast(sel, lambda_, posconv, order_scratch_);
+  if (sel[arindex_[0] - 1] == at) s_.sigma = s_.sigma * crmath::exp(st_.cs / st_.damps + 0.2);
 }
 
 // With a record of the run's shape the kernels give the same bits as

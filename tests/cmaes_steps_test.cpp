@@ -449,3 +449,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForeignRecord,
                                            RecordCase{"N 10, BD off", 10, true, false}));
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Ties at the flat-fitness position
+
+namespace {
+
+struct TieObjective {
+  int calls = 0;
+  int kind;  // 0: +0.0 and -0.0 in turn; 1: as 0, every third a NaN;
+             // 2: a few levels, signed zeros and NaNs in a scrambled order
+};
+
+double ties(double*, int, void* options) {
+  TieObjective* t = static_cast<TieObjective*>(options);
+  const int k = t->calls++;
+  if (t->kind == 2) {
+    const double levels[] = {0.0, -0.0, 1.0, 1.0, 2.0, kNaN, -0.0};
+    return levels[(k * 5 + k / 7) % 7];
+  }
+  if (t->kind == 1 && k % 3 == 0) return kNaN;
+  return (k % 2) ? -0.0 : 0.0;
+}
+
+std::vector<double> tieSearch(int n, int kind, bool plain) {
+  std::vector<double> x(n, 0.3);
+  LocalSearchParamsCMAES s(n, 0.5);
+  TieObjective t{0, kind};
+  Random::setSeed(99u + kind);
+  StreamCapture cap(std::cout);
+  double f = ties(x.data(), n, &t);
+  if (plain)
+    plainSearch(x.data(), n, f, nullptr, nullptr, ties, &t, s, 150, notFinish);
+  else
+    CMAESCapply(x.data(), n, f, nullptr, nullptr, ties, &t, &s, -1.0, 150, notFinish, 0);
+  std::vector<double> bits = x;
+  bits.push_back(f);
+  bits.push_back(s.sigma);
+  const std::vector<double> c = values(s.C);
+  bits.insert(bits.end(), c.begin(), c.end());
+  return bits;
+}
+
+}  // namespace
+
+// The best value compared with the value at the flat-fitness position when
+// many offspring tie there: signed zeros, NaNs, plateaus. The step size
+// grows exactly when the plain formulation's full sort says so.
+TEST(FlatFitnessTies, SearchesGiveThePlainFormulationsBits) {
+  for (const int n : {1, 2, 10})
+    for (const int kind : {0, 1, 2})
+      EXPECT_TRUE(sameBits(tieSearch(n, kind, false), tieSearch(n, kind, true)))
+          << "n " << n << " kind " << kind;
+}
