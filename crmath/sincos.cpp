@@ -18,6 +18,7 @@
 #include "tables.h"
 #include "trig_kernel.h"
 #include "trig_reduction.h"
+#include "trig_series.h"
 
 namespace crmath {
 namespace detail {
@@ -28,16 +29,6 @@ int table_point(double rh, double& th) {
   const int i = static_cast<int>(rh * TrigTables::kSteps + 0.5);
   th = rh - i * (1.0 / TrigTables::kSteps);  // exact
   return i;
-}
-
-// Both series by Estrin's scheme: shorter chains of dependent operations
-// than Horner's; t4 is t2 * t2 rounded.
-double cos_t_minus_one(double t2, double t4) {
-  return t2 * ((-0.5 + t2 * (1.0 / 24)) + t4 * (-1.0 / 720 + t2 * (1.0 / 40320)));
-}
-
-double sin_t_minus_t(double th, double t2, double t4) {
-  return th * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040));
 }
 
 }  // namespace

@@ -19,11 +19,7 @@ using namespace cmaes_ls::util;  // the library's helpers
 using namespace NEWMAT;
 namespace kn = cmaes_kernels;
 
-void fillStandardNormal(Matrix& m) {
-  const int total = m.Storage();
-  Real* store = m.Store();
-  for (int i = 0; i < total; ++i) store[i] = Random::normal(1.0);
-}
+void fillStandardNormal(Matrix& m) { Random::normals(m.Store(), m.Storage()); }
 
 // The fitness rows and offspring matrices start zero-filled, so nothing ever
 // reads an unset element, even in the trace of a first generation cut short

@@ -3,6 +3,7 @@
 #include "crmath.h"
 #include "random_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -69,4 +70,24 @@ double Random::normal(double desv) {
   const double u2 = draw();
   const double r = std::sqrt(crmath::log(u1) * -2.0) * desv;
   return crmath::sin(u2 * (2 * PI)) * r;
+}
+
+// All the uniform draws of a chunk first, in normal's order, then its
+// logarithms and sines four at a time, which takes well under the time of
+// the calls one by one; the results are the same bits.
+void Random::normals(double* out, int n) {
+  constexpr int kChunk = 64;
+  double radius[kChunk], sine[kChunk];
+  for (int start = 0; start < n; start += kChunk) {
+    const int m = std::min(kChunk, n - start);
+    for (int i = 0; i < m; ++i) {
+      double u1 = draw();
+      while (u1 == 0.0) u1 = draw();
+      radius[i] = u1;
+      sine[i] = draw() * (2 * PI);
+    }
+    crmath::log_array(radius, radius, m);
+    crmath::sin_array(sine, sine, m);
+    for (int i = 0; i < m; ++i) out[start + i] = sine[i] * std::sqrt(radius[i] * -2.0);
+  }
 }

@@ -16,6 +16,9 @@ public:
   static double rand();
   // Normal deviate with mean 0 and standard deviation desv.
   static double normal(double desv);
+  // out[0 .. n-1] = n standard normal deviates: the same draws and the same
+  // bits as n calls of normal(1.0), in about two thirds of the time.
+  static void normals(double* out, int n);
 
   // Exact plain-text form of the whole generator state: after load, the
   // draws continue exactly as they did after save. save reports failure only

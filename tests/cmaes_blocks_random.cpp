@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -199,3 +200,33 @@ TEST(Randn, EmptyShapeDrawsNothing) {
 }
 
 }  // namespace
+
+std::uint64_t bitsOf(double x) {
+  std::uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+// normals(out, n) against n calls of normal(1.0): the same bits and the
+// same draws, across chunk boundaries and through both zero uniforms.
+TEST(RandomNormals, SameAsNormalCallsOneByOne) {
+  const std::uint32_t seeds[] = {0u, 114302u, 802396u, 4242u};
+  const int lengths[] = {0, 1, 3, 4, 5, 63, 64, 65, 129, 1000};
+  for (const std::uint32_t seed : seeds) {
+    for (const int n : lengths) {
+      Random::setSeed(seed);
+      std::vector<double> one_by_one;
+      for (int i = 0; i < n; ++i) one_by_one.push_back(Random::normal(1.0));
+      const double next = Random::rand();
+
+      Random::setSeed(seed);
+      std::vector<double> batch(n + 1, 42.0);
+      Random::normals(batch.data(), n);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(bitsOf(batch[i]), bitsOf(one_by_one[i]))
+            << "seed " << seed << ", n " << n << ", at " << i;
+      EXPECT_EQ(batch[n], 42.0);
+      EXPECT_EQ(Random::rand(), next) << "seed " << seed << ", n " << n;
+    }
+  }
+}

@@ -41,3 +41,8 @@ add_test(NAME crmath.same_bytes_on_generic_cpu
     $<TARGET_FILE:cmaes_golden_test> ${_crmath_ee_ml_cases})
 set_tests_properties(crmath.same_bytes_on_generic_cpu PROPERTIES TIMEOUT 600)
 unset(_crmath_ee_ml_cases)
+
+add_executable(crmath_array_test ${CMAKE_CURRENT_SOURCE_DIR}/crmath_array_test.cpp)
+target_include_directories(crmath_array_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/data)
+target_link_libraries(crmath_array_test PRIVATE crmath GTest::gtest_main)
+gtest_discover_tests(crmath_array_test TEST_PREFIX crmath.)

@@ -1,0 +1,95 @@
+// Four evaluations side by side, in GCC's portable vector types: each lane
+// performs exactly the operations of the scalar code, so it gets the same
+// bits, while the four independent chains keep the processor busy where one
+// chain would leave it waiting on the latency of each operation. The
+// compiler maps the types onto whatever vector registers the target has
+// (two SSE2 registers on a plain x86-64), or onto scalar code.
+#ifndef CRMATH_LANES_H
+#define CRMATH_LANES_H
+
+#include <cstdint>
+#include <cstring>
+
+// Lanes wider than the target's registers are passed differently with and
+// without AVX; these functions are inlined within one file and never cross
+// an interface, so the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace crmath {
+namespace detail {
+
+constexpr int kLanes = 4;  // gather() and the tests assume four
+typedef double Lanes __attribute__((vector_size(8 * kLanes)));
+typedef int64_t IntLanes __attribute__((vector_size(8 * kLanes)));
+typedef uint64_t BitLanes __attribute__((vector_size(8 * kLanes)));
+
+inline Lanes load_lanes(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+inline BitLanes bits_of(Lanes x) { return __builtin_bit_cast(BitLanes, x); }
+
+inline Lanes lanes_of(BitLanes u) { return __builtin_bit_cast(Lanes, u); }
+
+inline IntLanes signed_of(BitLanes u) { return __builtin_bit_cast(IntLanes, u); }
+
+inline Lanes abs(Lanes x) { return lanes_of(bits_of(x) & ~(BitLanes{} + (1ULL << 63))); }
+
+// x, or -x in the lanes where the sign bit of negate is set (as in a
+// comparison's true).
+inline Lanes flip_sign_where(Lanes x, IntLanes negate) {
+  return lanes_of(bits_of(x) ^ (__builtin_bit_cast(BitLanes, negate) & (1ULL << 63)));
+}
+
+// One double per lane from a table, at the lanes' indices.
+inline Lanes gather(const double* table, BitLanes i) {
+  return Lanes{table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
+}
+
+// The exact sums and products of dd.h, lane by lane.
+inline void two_sum(Lanes a, Lanes b, Lanes& s, Lanes& e) {
+  s = a + b;
+  const Lanes bb = s - a;
+  e = (a - (s - bb)) + (b - bb);
+}
+
+inline void fast_two_sum(Lanes a, Lanes b, Lanes& s, Lanes& e) {
+  s = a + b;
+  e = b - (s - a);
+}
+
+inline void split(Lanes a, Lanes& hi, Lanes& lo) {
+  const Lanes c = 134217729.0 * a;
+  hi = c - (c - a);
+  lo = a - hi;
+}
+
+inline void two_prod_split(Lanes a, Lanes ah, Lanes al, Lanes b, Lanes& p, Lanes& e) {
+  Lanes bh, bl;
+  split(b, bh, bl);
+  p = a * b;
+  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+inline void two_prod(Lanes a, Lanes b, Lanes& p, Lanes& e) {
+  Lanes ah, al;
+  split(a, ah, al);
+  two_prod_split(a, ah, al, b, p, e);
+}
+
+// Ziv's rounding test of dd.h in every lane; true lanes are all ones.
+inline IntLanes rounds_surely(Lanes hi, Lanes lo, Lanes err, Lanes& out) {
+  const Lanes up = hi + (lo + err);
+  const Lanes down = hi + (lo - err);
+  out = up;
+  return up == down;
+}
+
+}  // namespace detail
+}  // namespace crmath
+
+#endif

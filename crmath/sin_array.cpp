@@ -1,0 +1,121 @@
+// sin of many arguments, four at a time: the reduction of trig_reduction.h
+// and the kernel of sincos.cpp, in lanes. Arguments outside
+// 2^-26 <= |x| < 2^19 (tiny, huge or not finite) and lanes whose rounding
+// test fails go to the scalar sin, so every result is the correctly
+// rounded one.
+#include "crmath.h"
+#include "lanes.h"
+#include "tables.h"
+#include "trig_kernel.h"
+#include "trig_reduction.h"
+#include "trig_series.h"
+
+namespace crmath {
+namespace detail {
+namespace {
+
+typedef int32_t Int32Lanes __attribute__((vector_size(4 * kLanes)));
+
+bool lanes_take(Lanes x) {
+  const Lanes ax = abs(x);
+  for (int k = 0; k < kLanes; ++k)
+    if (!(ax[k] >= 0x1p-26 && ax[k] < kCodyWaiteLimit)) return false;
+  return true;
+}
+
+struct ReducedLanes {
+  BitLanes quadrant;  // q mod 4
+  Lanes hi, lo, error;
+};
+
+// cody_waite of trig_reduction.h, and no reduction below pi/4.
+ReducedLanes reduce(Lanes x, const TrigTables& t) {
+  constexpr double kShifter = 0x1.8p52;
+  const Lanes shifted = x * t.two_over_pi + kShifter;
+  const Lanes kd = shifted - kShifter;
+  const Lanes a = x - kd * t.half_pi1;
+  ReducedLanes r;
+  two_sum(a, -(kd * t.half_pi2), r.hi, r.lo);
+  r.lo = r.lo - kd * t.half_pi3;
+  two_sum(r.hi, r.lo, r.hi, r.lo);
+  // The integer kd sits in the low bits of the shifted sum's significand,
+  // offset by 2^51, a multiple of 4.
+  r.quadrant = bits_of(shifted) & 3;
+  r.error = Lanes{} + 0x1p-96;
+  const IntLanes small = abs(x) < kNoReduction;
+  r.hi = small ? x : r.hi;
+  r.lo = small ? Lanes{} : r.lo;
+  r.error = small ? Lanes{} : r.error;
+  r.quadrant = small ? BitLanes{} : r.quadrant;
+  return r;
+}
+
+// One DoubleDouble table entry per lane: the sine row or the cosine row.
+void gather_rows(const TrigTables& t, Int32Lanes i, BitLanes use_cos, Lanes& hi, Lanes& lo) {
+  for (int k = 0; k < kLanes; ++k) {
+    const DoubleDouble& e = (use_cos[k] ? t.cos_at : t.sin_at)[i[k]];
+    hi[k] = e.hi;
+    lo[k] = e.lo;
+  }
+}
+
+// sin_of_reduced of sincos.cpp: sin or cos of |r| at its table point, with
+// the sign of the quadrant and of r; true lanes of the result rounded surely.
+IntLanes sin_of_reduced(const ReducedLanes& r, const TrigTables& t, Lanes& y) {
+  const BitLanes cosine = BitLanes{} - (r.quadrant & 1);  // all ones where odd
+  const IntLanes r_negative = r.hi < 0.0;
+  const Lanes rh = abs(r.hi), rl = flip_sign_where(r.lo, r_negative);
+  // Table point i / 128 and the rest t = th + tl.
+  const Int32Lanes i = __builtin_convertvector(rh * TrigTables::kSteps + 0.5, Int32Lanes);
+  const Lanes th = rh - __builtin_convertvector(i, Lanes) * (1.0 / TrigTables::kSteps);
+  Lanes th_high, th_low;
+  split(th, th_high, th_low);
+  const Lanes t2 = th * th;
+  const Lanes t4 = t2 * t2;
+  const Lanes cm1 = cos_t_minus_one(t2, t4), smt = sin_t_minus_t(th, t2, t4);
+  // (P, Q) = (sin a, cos a), or (cos a, -sin a) in the cosine lanes.
+  Lanes p_hi, p_lo, q_hi, q_lo;
+  gather_rows(t, i, cosine, p_hi, p_lo);
+  gather_rows(t, i, ~cosine, q_hi, q_lo);
+  const IntLanes odd = __builtin_bit_cast(IntLanes, cosine);
+  q_hi = flip_sign_where(q_hi, odd);
+  q_lo = flip_sign_where(q_lo, odd);
+  Lanes q1, q2, s1, s2;
+  two_prod_split(th, th_high, th_low, q_hi, q1, q2);
+  fast_two_sum(p_hi, q1, s1, s2);
+  const Lanes early = (p_lo + q_lo * th) + (q_hi * rl - p_hi * th * rl);
+  const Lanes series = p_hi * cm1 + q_hi * smt;
+  const Lanes low = ((s2 + q2) + early) + series;
+  Lanes a_hi, a_lo;
+  fast_two_sum(s1, low, a_hi, a_lo);
+  const IntLanes sure = rounds_surely(a_hi, a_lo, abs(a_hi) * kKernelError + r.error, y);
+  // Only the sign bit of the mask counts: quadrants 2 and 3 put theirs there.
+  const IntLanes quadrant_negates = signed_of((r.quadrant & 2) << 62);
+  y = flip_sign_where(y, quadrant_negates ^ (~odd & r_negative));
+  return sure;
+}
+
+}  // namespace
+}  // namespace detail
+
+void sin_array(const double* x, double* y, int n) {
+  using namespace detail;
+  const TrigTables& t = tables().trig;
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    const Lanes v = load_lanes(x + k);
+    if (!lanes_take(v)) {
+      for (int j = 0; j < kLanes; ++j) y[k + j] = sin(x[k + j]);
+      continue;
+    }
+    Lanes r;
+    const IntLanes sure = sin_of_reduced(reduce(v, t), t, r);
+    // From the loaded arguments: y may be x.
+    for (int j = 0; j < kLanes; ++j)
+      if (!sure[j]) r[j] = sin(v[j]);
+    store_lanes(y + k, r);
+  }
+  for (; k < n; ++k) y[k] = sin(x[k]);
+}
+
+}  // namespace crmath
