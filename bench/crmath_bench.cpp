@@ -1,6 +1,8 @@
 // Time per call of each correctly rounded function against the C library's,
 // on arguments from the ranges the programs use and from wider ones.
-// Run by hand: ./build/bench/crmath_bench [calls per case]
+// Then log_array and sin_array, in chunks, against the same calls one by
+// one. Run by hand: ./build/bench/crmath_bench [calls per case]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -60,15 +62,75 @@ double seconds_for(double (*f)(double, double), const std::vector<double>& xs,
   return std::chrono::duration<double>(stop - start).count();
 }
 
+struct ArrayCase {
+  const char* name;
+  double (*libc)(double);
+  double (*scalar)(double);
+  void (*array)(const double*, double*, int);
+  double x_lo, x_hi;
+};
+
+const ArrayCase kArrayCases[] = {
+    {"log_array (0, 1)", [](double x) { return std::log(x); }, crmath::log, crmath::log_array, 0, 1},
+    {"sin_array [0, 2pi]", [](double x) { return std::sin(x); }, crmath::sin, crmath::sin_array, 0,
+     6.283185307179586},
+};
+
+// Chunks of 100, as the CMA-ES sampling hands them over at N = 10.
+const int kChunk = 100;
+
+double seconds_one_by_one(double (*f)(double), const std::vector<double>& xs, std::vector<double>& ys) {
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < xs.size(); ++i) ys[i] = f(xs[i]);
+  const auto stop = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+double seconds_in_chunks(void (*f)(const double*, double*, int), const std::vector<double>& xs,
+                         std::vector<double>& ys) {
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < xs.size(); i += kChunk)
+    f(xs.data() + i, ys.data() + i, static_cast<int>(std::min<size_t>(kChunk, xs.size() - i)));
+  const auto stop = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+void time_array_cases(size_t n, double (*unit)(uint64_t&), uint64_t& state, double& sink) {
+  std::printf("\n%-22s %10s %10s %10s %7s\n", "many at once", "libc ns", "crmath ns", "array ns",
+              "ratio");
+  for (const ArrayCase& c : kArrayCases) {
+    std::vector<double> xs(n), ys(n);
+    for (size_t i = 0; i < n; ++i) {
+      xs[i] = c.x_lo + (c.x_hi - c.x_lo) * unit(state);
+      if (xs[i] == 0) xs[i] = c.x_hi / 2;
+    }
+    double best_libc = 1e30, best_scalar = 1e30, best_array = 1e30;
+    for (int rep = 0; rep < 4; ++rep) {  // the first is a warm-up, then the best of three
+      const double libc = seconds_one_by_one(c.libc, xs, ys);
+      const double scalar = seconds_one_by_one(c.scalar, xs, ys);
+      const double array = seconds_in_chunks(c.array, xs, ys);
+      sink += ys[n / 2];
+      if (rep == 0) continue;
+      best_libc = std::min(best_libc, libc);
+      best_scalar = std::min(best_scalar, scalar);
+      best_array = std::min(best_array, array);
+    }
+    std::printf("%-22s %10.2f %10.2f %10.2f %7.2f\n", c.name, best_libc / n * 1e9,
+                best_scalar / n * 1e9, best_array / n * 1e9, best_array / best_libc);
+  }
+}
+
+double next_unit(uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<double>(state >> 11) * 0x1p-53;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000000;
   uint64_t state = 12345;
-  auto unit = [&state]() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(state >> 11) * 0x1p-53;
-  };
+  auto unit = [&state]() { return next_unit(state); };
   std::printf("%-22s %10s %10s %7s %10s\n", "case", "libc ns", "crmath ns", "ratio", "exact path");
   double sink = 0, ratio_sum = 0;
   int cases = 0;
@@ -95,5 +157,6 @@ int main(int argc, char** argv) {
     ++cases;
   }
   std::printf("mean ratio %.2f\n", ratio_sum / cases);
+  time_array_cases(n, next_unit, state, sink);
   return sink == 42.0 ? 1 : 0;  // keeps the calls alive
 }
