@@ -2,110 +2,163 @@
 
 #include "crmath.h"
 
+#include <cstring>
+
 namespace cmaes_kernels {
 
-// A matrix times one column: each element a dot product held in a
-// register, summed in the same order.
-static void multiplyColumn(const double* A, int rows, int inner, const double* X, int ldx,
-                           double* __restrict out, int ldo) {
-  for (int i = 0; i < rows; ++i) {
-    const double* a = A + i * inner;
-    double s = a[0] * X[0];
-    for (int j = 1; j < inner; ++j) s += a[j] * X[j * ldx];
-    out[i * ldo] = s;
-  }
+// The products below keep their sums in registers for the whole of the
+// inner loop, several rows and columns at once, instead of storing and
+// reloading them once per term. Every sum still runs over j = 0, 1, ...
+// from the first product, and every operation keeps its operands' order
+// (A's element times X's, then the sum plus the product): a lane of a pair
+// is one IEEE operation, like the scalar one. GCC keeps named variables in
+// registers, so the sums are written out rather than held in arrays.
+typedef double Pair __attribute__((vector_size(16)));
+
+static inline Pair load2(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// Row a of A times 8, 4, 2 or 1 columns of X at once, the sums in
-// registers for the whole of the inner loop instead of stored and reloaded
-// once per term; each sum still runs over j = 0, 1, ... from the first
-// product. Written out: GCC keeps named sums in registers, not an array.
-static inline void rowTimesEightColumns(const double* a, int inner, const double* X, int ldx,
-                                        double* __restrict y) {
-  const double a0 = a[0];
-  double s0 = a0 * X[0], s1 = a0 * X[1], s2 = a0 * X[2], s3 = a0 * X[3];
-  double s4 = a0 * X[4], s5 = a0 * X[5], s6 = a0 * X[6], s7 = a0 * X[7];
+static inline void store2(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+static inline Pair splat(double a) { return Pair{a, a}; }
+
+// Four rows of A (a, row length inner) times columns k .. k+3, k .. k+1 or
+// k of X, into four rows of y (row length ldo).
+static inline void fourRowsFourColumns(const double* a, int inner, const double* X, int ldx,
+                                       double* __restrict y, int ldo) {
+  const double *a0 = a, *a1 = a + inner, *a2 = a + 2 * inner, *a3 = a + 3 * inner;
+  Pair x0 = load2(X), x1 = load2(X + 2);
+  Pair f = splat(a0[0]);
+  Pair s00 = f * x0, s01 = f * x1;
+  f = splat(a1[0]);
+  Pair s10 = f * x0, s11 = f * x1;
+  f = splat(a2[0]);
+  Pair s20 = f * x0, s21 = f * x1;
+  f = splat(a3[0]);
+  Pair s30 = f * x0, s31 = f * x1;
   for (int j = 1; j < inner; ++j) {
-    const double f = a[j];
     const double* x = X + j * ldx;
-    s0 += f * x[0];
-    s1 += f * x[1];
-    s2 += f * x[2];
-    s3 += f * x[3];
-    s4 += f * x[4];
-    s5 += f * x[5];
-    s6 += f * x[6];
-    s7 += f * x[7];
+    x0 = load2(x);
+    x1 = load2(x + 2);
+    f = splat(a0[j]);
+    s00 += f * x0;
+    s01 += f * x1;
+    f = splat(a1[j]);
+    s10 += f * x0;
+    s11 += f * x1;
+    f = splat(a2[j]);
+    s20 += f * x0;
+    s21 += f * x1;
+    f = splat(a3[j]);
+    s30 += f * x0;
+    s31 += f * x1;
+  }
+  store2(y, s00);
+  store2(y + 2, s01);
+  store2(y + ldo, s10);
+  store2(y + ldo + 2, s11);
+  store2(y + 2 * ldo, s20);
+  store2(y + 2 * ldo + 2, s21);
+  store2(y + 3 * ldo, s30);
+  store2(y + 3 * ldo + 2, s31);
+}
+
+static inline void fourRowsTwoColumns(const double* a, int inner, const double* X, int ldx,
+                                      double* __restrict y, int ldo) {
+  const double *a0 = a, *a1 = a + inner, *a2 = a + 2 * inner, *a3 = a + 3 * inner;
+  Pair x0 = load2(X);
+  Pair s0 = splat(a0[0]) * x0, s1 = splat(a1[0]) * x0;
+  Pair s2 = splat(a2[0]) * x0, s3 = splat(a3[0]) * x0;
+  for (int j = 1; j < inner; ++j) {
+    x0 = load2(X + j * ldx);
+    s0 += splat(a0[j]) * x0;
+    s1 += splat(a1[j]) * x0;
+    s2 += splat(a2[j]) * x0;
+    s3 += splat(a3[j]) * x0;
+  }
+  store2(y, s0);
+  store2(y + ldo, s1);
+  store2(y + 2 * ldo, s2);
+  store2(y + 3 * ldo, s3);
+}
+
+static inline void fourRowsOneColumn(const double* a, int inner, const double* X, int ldx,
+                                     double* __restrict y, int ldo) {
+  const double *a0 = a, *a1 = a + inner, *a2 = a + 2 * inner, *a3 = a + 3 * inner;
+  double s0 = a0[0] * X[0], s1 = a1[0] * X[0], s2 = a2[0] * X[0], s3 = a3[0] * X[0];
+  for (int j = 1; j < inner; ++j) {
+    const double x = X[j * ldx];
+    s0 += a0[j] * x;
+    s1 += a1[j] * x;
+    s2 += a2[j] * x;
+    s3 += a3[j] * x;
   }
   y[0] = s0;
-  y[1] = s1;
-  y[2] = s2;
-  y[3] = s3;
-  y[4] = s4;
-  y[5] = s5;
-  y[6] = s6;
-  y[7] = s7;
+  y[ldo] = s1;
+  y[2 * ldo] = s2;
+  y[3 * ldo] = s3;
 }
 
-static inline void rowTimesFourColumns(const double* a, int inner, const double* X, int ldx,
-                                       double* __restrict y) {
-  double s0 = a[0] * X[0], s1 = a[0] * X[1], s2 = a[0] * X[2], s3 = a[0] * X[3];
+// One row of A times columns k .. k+3, k .. k+1 or k of X.
+static inline void oneRowFourColumns(const double* a, int inner, const double* X, int ldx,
+                                     double* __restrict y) {
+  Pair f = splat(a[0]);
+  Pair s0 = f * load2(X), s1 = f * load2(X + 2);
   for (int j = 1; j < inner; ++j) {
-    const double f = a[j];
     const double* x = X + j * ldx;
-    s0 += f * x[0];
-    s1 += f * x[1];
-    s2 += f * x[2];
-    s3 += f * x[3];
+    f = splat(a[j]);
+    s0 += f * load2(x);
+    s1 += f * load2(x + 2);
   }
-  y[0] = s0;
-  y[1] = s1;
-  y[2] = s2;
-  y[3] = s3;
+  store2(y, s0);
+  store2(y + 2, s1);
 }
 
-static inline void rowTimesTwoColumns(const double* a, int inner, const double* X, int ldx,
-                                      double* __restrict y) {
-  double s0 = a[0] * X[0], s1 = a[0] * X[1];
-  for (int j = 1; j < inner; ++j) {
-    const double f = a[j];
-    const double* x = X + j * ldx;
-    s0 += f * x[0];
-    s1 += f * x[1];
-  }
-  y[0] = s0;
-  y[1] = s1;
+static inline void oneRowTwoColumns(const double* a, int inner, const double* X, int ldx,
+                                    double* __restrict y) {
+  Pair s = splat(a[0]) * load2(X);
+  for (int j = 1; j < inner; ++j) s += splat(a[j]) * load2(X + j * ldx);
+  store2(y, s);
 }
 
-static inline void rowTimesColumn(const double* a, int inner, const double* X, int ldx,
-                                  double* __restrict y) {
+static inline void oneRowOneColumn(const double* a, int inner, const double* X, int ldx,
+                                   double* __restrict y) {
   double s = a[0] * X[0];
   for (int j = 1; j < inner; ++j) s += a[j] * X[j * ldx];
   *y = s;
 }
 
+static void fourRows(const double* a, int inner, const double* X, int ldx, int cols,
+                     double* __restrict y, int ldo) {
+  int k = 0;
+  for (; k + 4 <= cols; k += 4) fourRowsFourColumns(a, inner, X + k, ldx, y + k, ldo);
+  if (k + 2 <= cols) {
+    fourRowsTwoColumns(a, inner, X + k, ldx, y + k, ldo);
+    k += 2;
+  }
+  if (k < cols) fourRowsOneColumn(a, inner, X + k, ldx, y + k, ldo);
+}
+
+static void oneRow(const double* a, int inner, const double* X, int ldx, int cols,
+                   double* __restrict y) {
+  int k = 0;
+  for (; k + 4 <= cols; k += 4) oneRowFourColumns(a, inner, X + k, ldx, y + k);
+  if (k + 2 <= cols) {
+    oneRowTwoColumns(a, inner, X + k, ldx, y + k);
+    k += 2;
+  }
+  if (k < cols) oneRowOneColumn(a, inner, X + k, ldx, y + k);
+}
+
 // out never overlaps A or X (every caller passes a separate array).
 void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
               double* __restrict out, int ldo) {
-  if (cols == 1) {
-    multiplyColumn(A, rows, inner, X, ldx, out, ldo);
-    return;
-  }
-  for (int i = 0; i < rows; ++i) {
-    const double* a = A + i * inner;
-    double* y = out + i * ldo;
-    int k = 0;
-    for (; k + 8 <= cols; k += 8) rowTimesEightColumns(a, inner, X + k, ldx, y + k);
-    if (k + 4 <= cols) {
-      rowTimesFourColumns(a, inner, X + k, ldx, y + k);
-      k += 4;
-    }
-    if (k + 2 <= cols) {
-      rowTimesTwoColumns(a, inner, X + k, ldx, y + k);
-      k += 2;
-    }
-    if (k < cols) rowTimesColumn(a, inner, X + k, ldx, y + k);
-  }
+  int i = 0;
+  for (; i + 4 <= rows; i += 4) fourRows(A + i * inner, inner, X, ldx, cols, out + i * ldo, ldo);
+  for (; i < rows; ++i) oneRow(A + i * inner, inner, X, ldx, cols, out + i * ldo);
 }
 
 void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,

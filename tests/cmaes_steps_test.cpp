@@ -15,6 +15,7 @@
 #include "stream_capture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -501,4 +502,84 @@ TEST(FlatFitnessTies, SearchesGiveThePlainFormulationsBits) {
     for (const int kind : {0, 1, 2})
       EXPECT_TRUE(sameBits(tieSearch(n, kind, false), tieSearch(n, kind, true)))
           << "n " << n << " kind " << kind;
+}
+
+// ---------------------------------------------------------------------------
+// The matrix product kernel
+
+namespace {
+
+// Ordinary entries mixed with the values that tell one order of operations
+// from another: signed zeros, infinities, NaNs with two payloads, huge
+// values whose sums overflow and tiny ones whose products underflow.
+Matrix awkward(int rows, int cols, unsigned seed) {
+  std::uint64_t p1 = 0x7ff8000000012345ull, p2 = 0xfff8000000000abcull;
+  double nan1, nan2;
+  std::memcpy(&nan1, &p1, sizeof nan1);
+  std::memcpy(&nan2, &p2, sizeof nan2);
+  const double special[] = {0.0, -0.0, std::numeric_limits<double>::infinity(), nan1, nan2,
+                            1e308, -1e308, 1e-200, -3e-310};
+  Matrix m(rows, cols);
+  unsigned s = seed;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      s = s * 1664525u + 1013904223u;
+      const unsigned pick = (s >> 8) % 40;
+      m[i][j] = pick < 9 ? special[pick] : ((s >> 12) % 2001) / 100.0 - 10.0;
+    }
+  return m;
+}
+
+// The bits of every number, signed zeros and infinities included. Which of
+// two NaNs a sum or product of them gives depends on the order in which the
+// compiler puts the operands of that commutative operation, for newmat as
+// for the kernel, so a NaN only has to meet a NaN.
+::testing::AssertionResult sameNumberBits(const std::vector<double>& a,
+                                          const std::vector<double>& b) {
+  if (a.size() != b.size())
+    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
+      return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " and " << b[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Every shape the blocks of rows and columns split differently, and a
+// product into a wider output with its own row length, against newmat's
+// product bit for bit.
+TEST(MultiplyKernel, GivesNewmatsProductBits) {
+  unsigned seed = 1;
+  for (const int rows : {1, 2, 3, 4, 5, 7, 8, 10, 13})
+    for (const int inner : {1, 2, 3, 10})
+      for (const int cols : {1, 2, 3, 4, 5, 6, 7, 9, 10, 15}) {
+        const Matrix A = awkward(rows, inner, seed++);
+        const Matrix X = awkward(inner, cols, seed++);
+        const Matrix want = A * X;
+        const int ldo = cols + 3;
+        std::vector<double> out(static_cast<size_t>(rows) * ldo, 5.0);
+        cmaes_kernels::multiply(A.Store(), rows, inner, X.Store(), cols, cols, out.data(), ldo);
+        std::vector<double> got;
+        for (int i = 0; i < rows; ++i) {
+          got.insert(got.end(), out.begin() + i * ldo, out.begin() + i * ldo + cols);
+          for (int k = cols; k < ldo; ++k) ASSERT_EQ(out[i * ldo + k], 5.0);
+        }
+        ASSERT_TRUE(sameNumberBits(got, values(want))) << rows << " x " << inner << " x " << cols;
+      }
+}
+
+// The first cols columns of a wider X (row length ldx), as the covariance
+// update and the sampling read them.
+TEST(MultiplyKernel, ReadsTheFirstColumnsOfAWiderMatrix) {
+  const Matrix A = awkward(6, 5, 77);
+  const Matrix X = awkward(5, 9, 78);
+  for (const int cols : {1, 2, 4, 7}) {
+    const Matrix want = A * X.Columns(1, cols);
+    std::vector<double> out(static_cast<size_t>(6) * cols);
+    cmaes_kernels::multiply(A.Store(), 6, 5, X.Store(), 9, cols, out.data(), cols);
+    EXPECT_TRUE(sameNumberBits(out, values(want))) << cols;
+  }
 }
