@@ -110,8 +110,10 @@ struct Generador {
     estado = (estado * 65539u) & 0x7fffffffu;
     return static_cast<double>(estado) * FACTOR_UNIFORME;
   }
+  // An index from 0 to k - 1. The 0 of the range's lower end is not added:
+  // 0 + x differs from x only in the sign of a zero, which int ignores.
   __attribute__((always_inline)) int Indice(int k) {
-    return static_cast<int>(0 + static_cast<double>(k) * Uniforme());
+    return static_cast<int>(static_cast<double>(k) * Uniforme());
   }
 };
 

@@ -1,6 +1,7 @@
 // Comma selection: the children sorted by fitness, the best Mu copied
 // into the parents.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -57,11 +58,56 @@ static void OrdenaPorInsercion(STRUCTURE *v, ptrdiff_t n) {
   }
 }
 
-// Insertion is the fastest for the few dozen children of most runs.
-static const ptrdiff_t POR_INSERCION = 64;
+// Two doubles and their comparison masks, as GCC and Clang provide them.
+typedef double DosDobles __attribute__((vector_size(16)));
+typedef long long DosMascaras __attribute__((vector_size(16)));
+
+// How many of f[desde .. hasta) are below x, or not above it with
+// IGUALES, two at a time (a true comparison is a mask of -1).
+template <bool IGUALES>
+static inline long long Cuenta(const double *f, int desde, int hasta, double x) {
+  const DosDobles xx = {x, x};
+  DosMascaras cuenta = {0, 0};
+  int j = desde;
+  for (; j + 2 <= hasta; j += 2) {
+    DosDobles fj;
+    memcpy(&fj, f + j, sizeof fj);
+    cuenta -= reinterpret_cast<DosMascaras>(IGUALES ? fj <= xx : fj < xx);
+  }
+  long long n = cuenta[0] + cuenta[1];
+  if (j < hasta) n += IGUALES ? f[j] <= x : f[j] < x;
+  return n;
+}
+
+// Few enough children for the placing by counting below.
+static const int POR_CUENTA = 64;
+
+// The stable order by counting: a child goes after every child with a
+// smaller fitness and every earlier one with an equal fitness. Without a
+// branch on the data: insertion mispredicts at the end of almost every
+// insertion. Counting needs a strict weak order, so with a NaN fitness it
+// leaves v as it was and returns false.
+static bool OrdenaPorCuenta(STRUCTURE *v, int n) {
+  double f[POR_CUENTA];
+  STRUCTURE copia[POR_CUENTA];
+  for (int i = 0; i < n; i++) {
+    f[i] = v[i].fitness;
+    copia[i] = v[i];
+    if (std::isnan(f[i])) return false;
+  }
+  for (int i = 0; i < n; i++) {
+    const long long lugar = Cuenta<true>(f, 0, i, f[i]) + Cuenta<false>(f, i + 1, n, f[i]);
+    v[lugar] = copia[i];
+  }
+  return true;
+}
+
+static void OrdenaPocos(STRUCTURE *v, ptrdiff_t n) {
+  if (!OrdenaPorCuenta(v, static_cast<int>(n))) OrdenaPorInsercion(v, n);
+}
 
 static void OrdenaEstable(STRUCTURE *v, ptrdiff_t n) {
-  if (n <= POR_INSERCION) return OrdenaPorInsercion(v, n);
+  if (n <= POR_CUENTA) return OrdenaPocos(v, n);
   const ptrdiff_t m = n / 2;
   OrdenaEstable(v, m);
   OrdenaEstable(v + m, n - m);

@@ -96,6 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Aleatorios(17, 3, 1), Aleatorios(100, 5, 2), Aleatorios(100, 100000, 3),
                       Aleatorios(1000, 10, 4), Aleatorios(4097, 2, 5)));
 
+// A NaN fitness compares false both ways: each child moves down past the
+// larger ones before it and stops at the first that is not larger, so a
+// NaN holds back every child behind it.
+struct ConNaN {
+  std::vector<double> fitness;
+  std::vector<int> orden;  // starting positions, in the sorted order
+};
+
+class OrdenConNaN : public ::testing::TestWithParam<ConNaN> {};
+
+TEST_P(OrdenConNaN, ChildrenMoveDownUntilTheFirstNotLarger) {
+  const ConNaN &c = GetParam();
+  const int n = static_cast<int>(c.fitness.size());
+  Poblacion pob(1, 1, 0, 1, n);
+  for (int i = 0; i < n; i++) {
+    Hijos[i].fitness = c.fitness[i];
+    Hijos[i].Gene[0] = i;
+  }
+  OrdenaHijos();
+  for (int i = 0; i < n; i++) EXPECT_EQ(Hijos[i].Gene[0], c.orden[i]) << "position " << i;
+}
+
+const double kNaN = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, OrdenConNaN,
+    ::testing::Values(ConNaN{{2.0, kNaN, 1.0}, {0, 1, 2}},
+                      ConNaN{{kNaN, 3.0, 1.0, 2.0}, {0, 2, 3, 1}},
+                      ConNaN{{3.0, 1.0, kNaN, 0.0, 2.0}, {1, 0, 2, 3, 4}},
+                      ConNaN{{5.0, 4.0, kNaN, 3.0, 1.0, 2.0, kNaN, 0.0}, {1, 0, 2, 4, 5, 3, 6, 7}}));
+
 TEST(SeleccionComa, BestChildrenBecomeParentsByCopy) {
   Poblacion pob(2, 1, 0, 2, 4);
   const double x[4][2] = {{3.0, 0.0}, {1.0, 1.0}, {0.0, 0.5}, {2.0, 2.0}};
