@@ -108,12 +108,12 @@ void CMAESSearch::rank() {
   range(1, lambda_, arindex_.data());
   std::partial_sort(arindex_.begin(), arindex_.begin() + std::min(st_.mu, lambda_),
                     arindex_.begin() + lambda_,
-                    [sel](int i, int j) { return less_nanlast(sel[i - 1], sel[j - 1]); });
+                    [sel](int i, int j) { return orderedNanLast(sel[i - 1], sel[j - 1]); });
 
   const double* raw = arfitness_raw_.Store();
   range(1, lambda_, arindex_raw_.data());
   std::partial_sort(arindex_raw_.begin(), arindex_raw_.begin() + 1, arindex_raw_.begin() + lambda_,
-                    [raw](int i, int j) { return less_nanlast(raw[i - 1], raw[j - 1]); });
+                    [raw](int i, int j) { return orderedNanLast(raw[i - 1], raw[j - 1]); });
   newbest_ = arindex_raw_[0];
   traceNewBest();
   fit_actual_ = arfitness_raw_[newbest_ - 1];

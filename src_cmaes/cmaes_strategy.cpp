@@ -42,6 +42,6 @@ double nthSmallestNanLast(const RowVector& row, int n, int k) {
 double nthSmallestNanLast(const double* row, int n, int k, std::vector<double>& scratch) {
   scratch.assign(row, row + n);
   std::nth_element(scratch.begin(), scratch.begin() + k, scratch.end(),
-                   [](double a, double b) { return less_nanlast(a, b); });
+                   [](double a, double b) { return orderedNanLast(a, b); });
   return scratch[k];
 }

@@ -48,11 +48,7 @@ bool sort_index_matrix(int i, int j) {
   return row[i - 1] < row[j - 1];
 }
 
-bool less_nanlast(double a, double b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a < b;
-}
+bool less_nanlast(double a, double b) { return orderedNanLast(a, b); }
 
 bool sort_index_matrix_nanlast(int i, int j) {
   const Real* row = (*mat_sort)[0];
@@ -200,7 +196,7 @@ void percentilesNanLast(const double* v, int n, const int* perc, int nperc, doub
   for (int i = 0; i < n; ++i) arindex[i] = i;
   // The total order keeps the sort in bounds even if a NaN slips in.
   std::sort(arindex.begin(), arindex.end(),
-            [v](int i, int j) { return less_nanlast(v[i], v[j]); });
+            [v](int i, int j) { return orderedNanLast(v[i], v[j]); });
   for (int k = 0; k < nperc; ++k) {
     const int p = perc[k];
     if (p <= (0.5 / n) * 100.0) {

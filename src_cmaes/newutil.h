@@ -10,6 +10,7 @@
 #endif
 #include <newmat/newmat.h>
 
+#include <cmath>
 #include <queue>
 #include <vector>
 
@@ -34,6 +35,10 @@ bool sort_index_matrix(int i, int j);
 bool sort_index_matrix_nanlast(int i, int j);
 // That order on two values: strictly smaller, NaN after every number.
 bool less_nanlast(double a, double b);
+// The same, inline, for the comparators of the run's sorts.
+inline bool orderedNanLast(double a, double b) {
+  return !std::isnan(a) && (std::isnan(b) || a < b);
+}
 
 double pow2(double x);
 double pow2_double(double x);
