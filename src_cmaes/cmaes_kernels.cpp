@@ -201,14 +201,16 @@ void updateCovariance(const CovarianceUpdate& u, double* C) {
   }
 }
 
-void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
+bool projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
                     const double* upper, double* out, int ldo) {
+  bool inside = true;
   for (int i = 0; i < n; ++i) {
     const double lo = lower[i], up = upper[i];
     const double* x = in + i * ldi;
     double* y = out + i * ldo;
     for (int k = 0; k < cols; ++k) {
       double v = x[k];
+      inside &= (lo <= v) & (v <= up);
       if (lo > v)
         v = lo;
       else if (v > up)
@@ -216,6 +218,7 @@ void projectColumns(const double* in, int n, int ldi, int cols, const double* lo
       y[k] = v;
     }
   }
+  return inside;
 }
 
 void copyColumns(const double* in, int n, int ldi, int cols, double* out, int ldo) {

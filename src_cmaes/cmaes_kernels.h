@@ -74,8 +74,9 @@ void mirrorUpper(double* C, int n);
 
 // Columns 0 .. cols-1 of the n-row matrix in (row length ldi) clipped into
 // [lower_i, upper_i] and written to out (row length ldo): per column the
-// same comparisons as xintobounds, so the same bits.
-void projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
+// same comparisons as xintobounds, so the same bits. True when every value
+// lay within its bounds (so none was a NaN) and was copied as it was.
+bool projectColumns(const double* in, int n, int ldi, int cols, const double* lower,
                     const double* upper, double* out, int ldo);
 
 // Columns 0 .. cols-1 of in copied to out (row lengths ldi and ldo).

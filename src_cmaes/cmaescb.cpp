@@ -163,9 +163,11 @@ void CMAESBnd::checkShapes(const ColumnVector& xmean, const Matrix& arx, int cou
 void CMAESBnd::repairAndEvaluate(const Matrix& arx, int count, tCMAESEval eval,
                                  void* eval_options, Matrix& arxvalid, RowVector& fitness_raw) {
   const int N = m_ndim, ld = arx.Ncols();
+  m_offspring_inside = false;
+  bool inside = false;
   if (m_isactive)
-    cmaes_kernels::projectColumns(arx.Store(), N, ld, count, m_lbounds, m_ubounds,
-                                  arxvalid.Store(), ld);
+    inside = cmaes_kernels::projectColumns(arx.Store(), N, ld, count, m_lbounds, m_ubounds,
+                                           arxvalid.Store(), ld);
   else
     cmaes_kernels::copyColumns(arx.Store(), N, ld, count, arxvalid.Store(), ld);
 
@@ -179,8 +181,10 @@ void CMAESBnd::repairAndEvaluate(const Matrix& arx, int count, tCMAESEval eval,
       m_point[i] = valid[i * ld + k];
       finite = finite && std::isfinite(m_point[i]);
     }
+    inside = inside && finite;
     if (finite) fitness_raw[k] = eval(m_point.data(), N, eval_options);
   }
+  m_offspring_inside = inside;
 }
 
 // The spread of the raw fitness (between its quartiles), normalised by the
@@ -292,8 +296,18 @@ void CMAESBnd::increaseWeights() {
 
 // Same bits as fitness_sel = fitness_raw + m_weights.t() * pow2_m(arxvalid - arx)
 // over the first count columns.
+//
+// With every weight +0.0 and every offspring inside the box with finite
+// coordinates, each difference is x - x = +0.0, each term +0.0 * +0.0 and
+// their sum +0.0: the penalty added is +0.0, without the products.
 void CMAESBnd::addPenalty(const Matrix& arx, int count, const Matrix& arxvalid,
                           const RowVector& fitness_raw, RowVector& fitness_sel) const {
+  if (m_offspring_inside && weightsArePositiveZeros()) {
+    const Real* raw = fitness_raw.Store();
+    Real* sel = fitness_sel.Store();
+    for (int k = 0; k < count; ++k) sel[k] = raw[k] + 0.0;
+    return;
+  }
   cmaes_kernels::addPenalty(m_weights.Store(), m_ndim, arxvalid.Store(), arx.Store(), arx.Ncols(),
                             count, fitness_raw.Store(), fitness_sel.Store());
 }

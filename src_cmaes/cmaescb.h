@@ -78,6 +78,7 @@ protected:
   bool m_iniphase;
   unsigned int m_numapplied;
   std::vector<double> m_point;  // one offspring, contiguous, for the objective
+  bool m_offspring_inside = false;  // this generation's, finite and not clipped
   std::vector<int> m_clipped;   // coordinates of the mean outside the box
   std::vector<double> m_excess;  // the mean clipped into the box, then its excess
   std::vector<double> m_deferred_diagC;

@@ -583,3 +583,68 @@ TEST(MultiplyKernel, ReadsTheFirstColumnsOfAWiderMatrix) {
     EXPECT_TRUE(sameNumberBits(out, values(want))) << cols;
   }
 }
+
+// ---------------------------------------------------------------------------
+// The box penalty while the weights are zero
+
+namespace {
+
+struct ZeroPenaltyCase {
+  const char* name;
+  double lo, up;        // the box of both coordinates
+  double x0, x1;        // the second offspring (the first is (0.1, 0.2), inside)
+  double raw;           // what the objective answers for every point
+  double expectedSel;   // the second offspring's selection fitness
+  bool expectedNan;     // ... or a NaN
+};
+
+double constantObjective(double*, int, void* value) { return *static_cast<double*>(value); }
+
+}  // namespace
+
+// Zero weights add +0.0 to every offspring with finite coordinates, inside
+// the box or clipped into it: a raw -0.0 becomes +0.0. An infinite
+// coordinate clipped into the box is infinitely far from it, and zero
+// times that is a NaN.
+class ZeroWeightPenalty : public ::testing::TestWithParam<ZeroPenaltyCase> {};
+
+TEST_P(ZeroWeightPenalty, AddsPositiveZeroOrANan) {
+  const ZeroPenaltyCase& c = GetParam();
+  const double lo[] = {c.lo, c.lo}, up[] = {c.up, c.up};
+  BndProbe h(const_cast<double*>(lo), const_cast<double*>(up), 2, 1, 1);
+  Matrix C(2, 2);
+  C = 0.0;
+  C[0][0] = C[1][1] = 1.0;
+  h.setParam(2, 1.0, 1.0, C);
+  Matrix arx(2, 2);
+  arx[0][0] = 0.1;
+  arx[1][0] = 0.2;
+  arx[0][1] = c.x0;
+  arx[1][1] = c.x1;
+  Matrix arxvalid(2, 2);
+  RowVector raw(2), sel(2);
+  ColumnVector m = col({0.0, 0.0});
+  double value = c.raw;
+  h.evalSols(m, arx, constantObjective, &value, arxvalid, raw, sel);
+  ASSERT_EQ(values(h.m_weights), (std::vector<double>{0.0, 0.0}));
+  if (c.expectedNan) {
+    EXPECT_TRUE(std::isnan(sel[1]));
+  } else {
+    EXPECT_TRUE(sameBits({sel[1]}, {c.expectedSel}));
+  }
+  EXPECT_TRUE(sameBits({sel[0]}, {c.raw + 0.0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZeroWeightPenalty,
+    ::testing::Values(
+        ZeroPenaltyCase{"inside, raw -0", -1, 1, 0.5, -0.5, -0.0, 0.0, false},
+        ZeroPenaltyCase{"inside, raw 3.5", -1, 1, 0.5, -0.5, 3.5, 3.5, false},
+        ZeroPenaltyCase{"on the bound", -1, 1, 1.0, -1.0, -0.0, 0.0, false},
+        ZeroPenaltyCase{"clipped, raw -0", -1, 1, 7.0, -0.5, -0.0, 0.0, false},
+        ZeroPenaltyCase{"infinite coordinate clipped", -1, 1, -std::numeric_limits<double>::infinity(),
+                        0.0, 2.0, 0.0, true},
+        ZeroPenaltyCase{"infinite coordinate in an infinite box", -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(), 0.0, 2.0, 0.0, true},
+        ZeroPenaltyCase{"NaN coordinate", -1, 1, kNaN, 0.0, 2.0, 0.0, true}));
