@@ -99,10 +99,9 @@ void CMAESSearch::evaluate() {
 }
 
 // The comparator puts NaN after every number, so the partial sorts always
-// see a strict weak order; for numbers it is the plain one.
-// The comparators are those of sort_index_matrix_nanlast over the two rows,
-// written out so that the sorts inline them: the same comparisons in the
-// same order, so the same rankings.
+// see a strict weak order; for numbers it is the plain one. It is that of
+// sort_index_matrix_nanlast over each row, written out so that the sorts
+// inline it: the same comparisons in the same order, so the same rankings.
 void CMAESSearch::rank() {
   const double* sel = arfitness_sel_.Store();
   range(1, lambda_, arindex_.data());
