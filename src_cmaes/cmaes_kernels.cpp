@@ -270,20 +270,25 @@ void mirrorUpper(double* C, int n) {
   }
 }
 
-// x * 0.0 is a zero for every finite x and a NaN for an infinity or a NaN,
-// and a sum of zeros is a zero while a NaN stays a NaN: the four sums run
-// independently, without a branch per element.
+// x - x is +0.0 for every finite x and a NaN for an infinity or a NaN, so
+// it equals 0.0 exactly for the finite values. The comparisons run on pairs
+// and only their masks are combined, so no chain of floating-point sums
+// holds the loop up.
+typedef long long PairMask __attribute__((vector_size(16)));
+
 bool allFinite(const double* v, int n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  const Pair zero = {0.0, 0.0};
+  PairMask ok0 = {-1, -1}, ok1 = {-1, -1};
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    s0 += v[i] * 0.0;
-    s1 += v[i + 1] * 0.0;
-    s2 += v[i + 2] * 0.0;
-    s3 += v[i + 3] * 0.0;
+    const Pair x0 = load2(v + i), x1 = load2(v + i + 2);
+    ok0 &= (x0 - x0) == zero;
+    ok1 &= (x1 - x1) == zero;
   }
-  for (; i < n; ++i) s0 += v[i] * 0.0;
-  return (s0 + s1) + (s2 + s3) == 0.0;
+  ok0 &= ok1;
+  bool finite = ok0[0] != 0 && ok0[1] != 0;
+  for (; i < n; ++i) finite = finite && (v[i] - v[i] == 0.0);
+  return finite;
 }
 
 }  // namespace cmaes_kernels
