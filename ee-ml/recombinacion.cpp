@@ -58,6 +58,22 @@ __attribute__((always_inline)) inline void CombinaGenes(Recombinador &r, TipoGen
   if (redibujados >= LongitudCiclo(Seed)) ParadaPorCiclo(s);
 }
 
+// Two distinct parents, the usual choice, as the general loop below
+// chooses them, but compared in registers: the loop reads back each
+// index it has just stored.
+__attribute__((always_inline)) inline void EligeDosPadres(Recombinador &r,
+                                                          const SegmentoCromosoma &s) {
+  const int primero = r.gen.Indice(r.mu);
+  int segundo = r.gen.Indice(r.mu);
+  uint32_t redibujados = 0;
+  while (segundo == primero) {
+    if (++redibujados >= 1024u) CompruebaCiclo(r, redibujados, s);
+    segundo = r.gen.Indice(r.mu);
+  }
+  r.elegidos[0] = primero;
+  r.elegidos[1] = segundo;
+}
+
 // Distinct parents by rejection, in the order they were drawn. A run of
 // redraws as long as the generator's cycle has seen every state it can
 // reach, so the choice can never finish: the run is stopped then.
@@ -68,6 +84,7 @@ __attribute__((always_inline)) inline void EligePadres(Recombinador &r,
     for (int i = 0; i < delta; i++) r.elegidos[i] = i;
     return;
   }
+  if (delta == 2) return EligeDosPadres(r, s);
   for (int i = 0; i < delta; i++) {
     uint32_t redibujados = 0;
     int elegido = r.gen.Indice(r.mu);
