@@ -62,31 +62,38 @@ static void OrdenaPorInsercion(STRUCTURE *v, ptrdiff_t n) {
 typedef double DosDobles __attribute__((vector_size(16)));
 typedef long long DosMascaras __attribute__((vector_size(16)));
 
-// How many of f[desde .. hasta) are below x, or not above it with
-// IGUALES, two at a time (a true comparison is a mask of -1).
-template <bool IGUALES>
-static inline long long Cuenta(const double *f, int desde, int hasta, double x) {
-  const DosDobles xx = {x, x};
-  DosMascaras cuenta = {0, 0};
-  int j = desde;
-  for (; j + 2 <= hasta; j += 2) {
-    DosDobles fj;
-    memcpy(&fj, f + j, sizeof fj);
-    cuenta -= reinterpret_cast<DosMascaras>(IGUALES ? fj <= xx : fj < xx);
-  }
-  long long n = cuenta[0] + cuenta[1];
-  if (j < hasta) n += IGUALES ? f[j] <= x : f[j] < x;
-  return n;
-}
-
 // Few enough children for the placing by counting below.
 static const int POR_CUENTA = 64;
 
+// How many of the n fitness values (n even) are below x, and how many
+// equal it, two at a time: a true comparison is a mask of -1. Every call
+// runs the same number of rounds, so the loop's branch is predictable.
+static inline void CuentaMenoresEIguales(const double *f, int n, double x, long long &menores,
+                                         long long &iguales) {
+  const DosDobles xx = {x, x};
+  DosMascaras m = {0, 0}, i = {0, 0};
+  for (int j = 0; j < n; j += 2) {
+    DosDobles fj;
+    memcpy(&fj, f + j, sizeof fj);
+    m -= reinterpret_cast<DosMascaras>(fj < xx);
+    i -= reinterpret_cast<DosMascaras>(fj == xx);
+  }
+  menores = m[0] + m[1];
+  iguales = i[0] + i[1];
+}
+
+static long long IgualesAntes(const double *f, int i) {
+  long long n = 0;
+  for (int j = 0; j < i; j++) n += f[j] == f[i];
+  return n;
+}
+
 // The stable order by counting: a child goes after every child with a
 // smaller fitness and every earlier one with an equal fitness. Without a
-// branch on the data: insertion mispredicts at the end of almost every
-// insertion. Counting needs a strict weak order, so with a NaN fitness it
-// leaves v as it was and returns false.
+// branch on the data but the rare one for equal fitness: insertion
+// mispredicts at the end of almost every insertion. Counting needs a
+// strict weak order, so with a NaN fitness it leaves v as it was and
+// returns false.
 static bool OrdenaPorCuenta(STRUCTURE *v, int n) {
   double f[POR_CUENTA];
   STRUCTURE copia[POR_CUENTA];
@@ -95,8 +102,14 @@ static bool OrdenaPorCuenta(STRUCTURE *v, int n) {
     copia[i] = v[i];
     if (std::isnan(f[i])) return false;
   }
+  // An even count for the pairs: +inf is below nothing, and equal to an
+  // infinite fitness only after it.
+  const int pares = n + (n & 1);
+  if (n & 1) f[n] = HUGE_VAL;
   for (int i = 0; i < n; i++) {
-    const long long lugar = Cuenta<true>(f, 0, i, f[i]) + Cuenta<false>(f, i + 1, n, f[i]);
+    long long lugar, iguales;
+    CuentaMenoresEIguales(f, pares, f[i], lugar, iguales);
+    if (iguales > 1) lugar += IgualesAntes(f, i);  // itself is one
     v[lugar] = copia[i];
   }
   return true;

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<double>{1.0}, std::vector<double>{2.0, 2.0},
                       std::vector<double>{3.0, 1.0, 3.0, 1.0, 2.0},
                       std::vector<double>{0.0, -0.0, 0.0, -1.0},  // -0 equals 0
+                      std::vector<double>{HUGE_VAL, 1.0, HUGE_VAL, -HUGE_VAL, 0.0},
                       Aleatorios(17, 3, 1), Aleatorios(100, 5, 2), Aleatorios(100, 100000, 3),
                       Aleatorios(1000, 10, 4), Aleatorios(4097, 2, 5)));
 
