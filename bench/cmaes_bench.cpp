@@ -6,9 +6,10 @@
 //                                             dimension N, for perf/callgrind
 //
 // 1. Time per generation at N = 10, 30, 100, 300 on a sphere with the box
-//    active, split into the eigendecomposition (EigenValues on an N x N
-//    SymmetricMatrix, timed separately on the covariance matrix a search
-//    left behind) and everything else.
+//    active, split into the eigendecomposition (the search's own
+//    eigensolver, timed separately on the covariance matrix a search left
+//    behind) and everything else; newmat's EigenValues on the same matrix
+//    is printed beside it.
 // 2. At N = 10: the search's own cost per evaluation (a generation minus
 //    its objective calls, per offspring) against drawing one offspring's
 //    normal deviates with randn and multiplying them by BD.
@@ -23,6 +24,7 @@
 #include "bench_timing.h"
 #include "cmaes_bench.h"
 #include "random.h"
+#include "symeig.h"
 
 #include <newmat/newmatap.h>
 
@@ -146,8 +148,9 @@ struct GenerationFigures {
   int lambda;
   // Medians over the repetitions; seconds.
   double generation;  // one generation of a search
-  double eigen;       // one EigenValues call
-  double share;       // of a generation, everything but EigenValues
+  double eigen;       // one decomposition by the search's own eigensolver
+  double newmatEigen; // one EigenValues call on the same matrix, for reference
+  double share;       // of a generation, everything but the decomposition
   double shareMin, shareMax;
   double sampling;    // randn + BD * z with newmat, per offspring
   double plain;       // the same with plain loops, per offspring
@@ -162,7 +165,7 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
   GenerationFigures out{};
   out.n = n;
   out.objective = objectiveCost(n);
-  std::vector<double> gen, eig, share, samp, plain, ratio;
+  std::vector<double> gen, eig, newmatEig, share, samp, plain, ratio;
   LocalSearchParamsCMAES* last = nullptr;
   for (int r = 0; r < reps; ++r) {
     RunResult run = runGenerations(n, generations);
@@ -182,9 +185,16 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
     S << last->C;
     NEWMAT::DiagonalMatrix D(n);
     NEWMAT::Matrix V(n, n);
-    const double e = timeFor(0.02, [&] {
+    const double ne = timeFor(0.02, [&] {
       NEWMAT::EigenValues(S, D, V);
       sink = sink + D(1);
+    });
+    symeig::SymmetricEigen own(n);
+    const NEWMAT::Matrix C = last->C;
+    std::vector<double> values(n), vectors(static_cast<size_t>(n) * n);
+    const double e = timeFor(0.02, [&] {
+      own.decompose(C.Store(), values.data(), vectors.data());
+      sink = sink + values[0];
     });
 
     // Drawing one offspring's deviates and multiplying them by BD, the way
@@ -196,6 +206,7 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
 
     gen.push_back(g);
     eig.push_back(e);
+    newmatEig.push_back(ne);
     share.push_back((g - e) / g);
     samp.push_back(sm);
     plain.push_back(pl);
@@ -203,6 +214,7 @@ GenerationFigures measureGeneration(int n, int generations, int reps) {
   }
   out.generation = median(gen);
   out.eigen = median(eig);
+  out.newmatEigen = median(newmatEig);
   out.share = median(share);
   out.shareMin = *std::min_element(share.begin(), share.end());
   out.shareMax = *std::max_element(share.begin(), share.end());
@@ -305,7 +317,8 @@ int main(int argc, char** argv) {
   while (secondsSince(warm) < 0.5) delete runGenerations(10, 50).state;
 
   std::printf("Time per generation (medians of the repetitions)\n");
-  std::printf("     N  lambda   generation   EigenValues  everything else  share of else (range)\n");
+  std::printf("     N  lambda   generation  decomposition  everything else  share of else (range)"
+              "   EigenValues\n");
   std::vector<GenerationFigures> gens;
   bool shareGoal = true;
   std::string missedAt;
@@ -315,9 +328,9 @@ int main(int argc, char** argv) {
       shareGoal = false;
       missedAt += " N = " + std::to_string(p.n);
     }
-    std::printf("%6d  %6d  %9.1f us  %9.1f us     %9.1f us      %5.1f %% (%.1f-%.1f)\n", g.n,
-                g.lambda, g.generation * 1e6, g.eigen * 1e6, (g.generation - g.eigen) * 1e6,
-                g.share * 100.0, g.shareMin * 100.0, g.shareMax * 100.0);
+    std::printf("%6d  %6d  %9.1f us   %9.1f us     %9.1f us      %5.1f %% (%.1f-%.1f)  %9.1f us\n",
+                g.n, g.lambda, g.generation * 1e6, g.eigen * 1e6, (g.generation - g.eigen) * 1e6,
+                g.share * 100.0, g.shareMin * 100.0, g.shareMax * 100.0, g.newmatEigen * 1e6);
     std::fflush(stdout);
     gens.push_back(g);
   }
@@ -331,7 +344,7 @@ int main(int argc, char** argv) {
   std::printf("  objective call (sphere)                %8.1f ns\n", g10.objective * 1e9);
   std::printf("  search overhead (the difference)       %8.1f ns\n",
               (perOffspring - g10.objective) * 1e9);
-  std::printf("    of which EigenValues / lambda        %8.1f ns\n", g10.eigen / g10.lambda * 1e9);
+  std::printf("    of which the decomposition / lambda  %8.1f ns\n", g10.eigen / g10.lambda * 1e9);
   std::printf("  randn + BD * z with newmat             %8.1f ns\n", g10.sampling * 1e9);
   std::printf("  the same with plain loops              %8.1f ns\n", g10.plain * 1e9);
   std::printf("  overhead / (randn + BD * z)            %8.2f\n", g10.ratio);
