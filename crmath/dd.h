@@ -1,6 +1,7 @@
 // Double-double building blocks: exact sums and products of doubles.
 // Written for -ffp-contract=off and no FMA, so that every machine
-// computes the same bits.
+// computes the same bits. The exact sums and products take any Real with
+// double arithmetic: a double, or the four doubles of lanes.h.
 #ifndef CRMATH_DD_H
 #define CRMATH_DD_H
 
@@ -11,35 +12,40 @@ namespace crmath {
 namespace detail {
 
 // s + e == a + b exactly, for any a, b (Knuth).
-inline void two_sum(double a, double b, double& s, double& e) {
+template <class Real>
+inline void two_sum(Real a, Real b, Real& s, Real& e) {
   s = a + b;
-  const double bb = s - a;
+  const Real bb = s - a;
   e = (a - (s - bb)) + (b - bb);
 }
 
 // s + e == a + b exactly, when |a| >= |b| or a == 0 (Dekker).
-inline void fast_two_sum(double a, double b, double& s, double& e) {
+template <class Real>
+inline void fast_two_sum(Real a, Real b, Real& s, Real& e) {
   s = a + b;
   e = b - (s - a);
 }
 
 // a == hi + lo with both halves of at most 26 significant bits (Veltkamp).
-inline void split(double a, double& hi, double& lo) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
+template <class Real>
+inline void split(Real a, Real& hi, Real& lo) {
+  const Real c = 134217729.0 * a;  // 2^27 + 1
   hi = c - (c - a);
   lo = a - hi;
 }
 
 // p + e == a * b exactly, for a pre-split a = ah + al (Dekker).
-inline void two_prod_split(double a, double ah, double al, double b, double& p, double& e) {
-  double bh, bl;
+template <class Real>
+inline void two_prod_split(Real a, Real ah, Real al, Real b, Real& p, Real& e) {
+  Real bh, bl;
   split(b, bh, bl);
   p = a * b;
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-inline void two_prod(double a, double b, double& p, double& e) {
-  double ah, al;
+template <class Real>
+inline void two_prod(Real a, Real b, Real& p, Real& e) {
+  Real ah, al;
   split(a, ah, al);
   two_prod_split(a, ah, al, b, p, e);
 }

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dd.h"  // the exact sums and products work on lanes too
+
 // Lanes wider than the target's registers are passed differently with and
-// without AVX; these functions are inlined within one file and never cross
-// an interface, so the ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// without AVX. These functions are inlined within one file and never cross
+// an interface, so GCC's note on that (-Wpsabi) is turned off for the
+// files that include this one (crmath/CMakeLists.txt).
 
 namespace crmath {
 namespace detail {
@@ -50,43 +52,34 @@ inline Lanes gather(const double* table, BitLanes i) {
   return Lanes{table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
 }
 
-// The exact sums and products of dd.h, lane by lane.
-inline void two_sum(Lanes a, Lanes b, Lanes& s, Lanes& e) {
-  s = a + b;
-  const Lanes bb = s - a;
-  e = (a - (s - bb)) + (b - bb);
-}
-
-inline void fast_two_sum(Lanes a, Lanes b, Lanes& s, Lanes& e) {
-  s = a + b;
-  e = b - (s - a);
-}
-
-inline void split(Lanes a, Lanes& hi, Lanes& lo) {
-  const Lanes c = 134217729.0 * a;
-  hi = c - (c - a);
-  lo = a - hi;
-}
-
-inline void two_prod_split(Lanes a, Lanes ah, Lanes al, Lanes b, Lanes& p, Lanes& e) {
-  Lanes bh, bl;
-  split(b, bh, bl);
-  p = a * b;
-  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
-
-inline void two_prod(Lanes a, Lanes b, Lanes& p, Lanes& e) {
-  Lanes ah, al;
-  split(a, ah, al);
-  two_prod_split(a, ah, al, b, p, e);
-}
-
 // Ziv's rounding test of dd.h in every lane; true lanes are all ones.
 inline IntLanes rounds_surely(Lanes hi, Lanes lo, Lanes err, Lanes& out) {
   const Lanes up = hi + (lo + err);
   const Lanes down = hi + (lo - err);
   out = up;
   return up == down;
+}
+
+// y[i] = scalar(x[i]) for i < n, four at a time where takes(lanes) holds:
+// evaluate(lanes, result) then returns the lanes it rounded surely. Every
+// other argument goes to scalar, read from the loaded lanes since y may be x.
+template <class Takes, class Evaluate>
+inline void map_lanes(const double* x, double* y, int n, double (*scalar)(double), Takes takes,
+                      Evaluate evaluate) {
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    const Lanes v = load_lanes(x + k);
+    Lanes r;
+    if (takes(v)) {
+      const IntLanes sure = evaluate(v, r);
+      for (int j = 0; j < kLanes; ++j)
+        if (!sure[j]) r[j] = scalar(v[j]);
+    } else {
+      for (int j = 0; j < kLanes; ++j) r[j] = scalar(v[j]);
+    }
+    store_lanes(y + k, r);
+  }
+  for (; k < n; ++k) y[k] = scalar(x[k]);
 }
 
 }  // namespace detail

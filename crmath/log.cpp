@@ -22,6 +22,7 @@
 #include "crmath.h"
 #include "dd.h"
 #include "log_core.h"
+#include "log_series.h"
 #include "slow_path.h"
 #include "tables.h"
 
@@ -56,25 +57,8 @@ inline __attribute__((always_inline)) double evaluate_log(double x, double& hi, 
   double rh, rl;
   two_sum(m_high * c - 1.0, m_low * c, rh, rl);
 
-  double p, pe;
-  two_prod(rh, rh, p, pe);
-  // Estrin's scheme: the same terms as Horner's, with a chain of dependent
-  // operations half as long; p (= rh^2 rounded) stands in for the square.
-  const double p2 = p * p;
-  const double tail =
-      rh * p *
-      (((1.0 / 3 + rh * (-1.0 / 4)) + p * (1.0 / 5 + rh * (-1.0 / 6))) +
-       p2 * ((1.0 / 7 + rh * (-1.0 / 8)) + p * (1.0 / 9)));
-  const double ed = e;
   const DoubleDouble& L = t.minus_log_inv[i];
-  // Both terms are multiples of 2^-42 below 2^11: the sum is exact.
-  const double a1 = ed * t.ln2_hi + L.hi;
-  // |a1| >= 2^-7.4 > |rh| unless a1 is 0, and |b1| > r^2/2.
-  double b1, b2, c1, c2;
-  fast_two_sum(a1, rh, b1, b2);
-  fast_two_sum(b1, -0.5 * p, c1, c2);
-  const double small = b2 + c2 + ed * t.ln2_lo + L.lo + rl + (-0.5 * pe - rh * rl + p * rl);
-  fast_two_sum(c1, small + tail, hi, lo);
+  const double a1 = sum_log<double>(rh, rl, e, L.hi, L.lo, t.ln2_hi, t.ln2_lo, hi, lo);
   if (a1 == 0.0) return abs(hi) * kRelativeErrorNearOne;
   return kAbsoluteError;
 }

@@ -4,6 +4,7 @@
 // so every result is the correctly rounded one.
 #include "crmath.h"
 #include "lanes.h"
+#include "log_series.h"
 #include "tables.h"
 
 namespace crmath {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr double kAbsoluteError = 0x1p-73;
 constexpr double kRelativeErrorNearOne = 0x1p-67;
+static_assert(LogTables::kSize == 256, "the last entry is found as (i + 1) >> 8");
 
 // Positive normal and finite, and not 1 (where log.cpp returns 0 early).
 bool lanes_take(Lanes x) {
@@ -40,21 +42,9 @@ Lanes evaluate(Lanes x, Lanes& hi, Lanes& lo) {
   Lanes rh, rl;
   two_sum(m_high * c - 1.0, m_low * c, rh, rl);
 
-  Lanes p, pe;
-  two_prod(rh, rh, p, pe);
-  const Lanes p2 = p * p;
-  const Lanes tail =
-      rh * p *
-      (((1.0 / 3 + rh * (-1.0 / 4)) + p * (1.0 / 5 + rh * (-1.0 / 6))) +
-       p2 * ((1.0 / 7 + rh * (-1.0 / 8)) + p * (1.0 / 9)));
   const Lanes L_hi = gather(&t.minus_log_inv[0].hi, i * 2);
   const Lanes L_lo = gather(&t.minus_log_inv[0].lo, i * 2);
-  const Lanes a1 = ed * t.ln2_hi + L_hi;
-  Lanes b1, b2, c1, c2;
-  fast_two_sum(a1, rh, b1, b2);
-  fast_two_sum(b1, -0.5 * p, c1, c2);
-  const Lanes small = b2 + c2 + ed * t.ln2_lo + L_lo + rl + (-0.5 * pe - rh * rl + p * rl);
-  fast_two_sum(c1, small + tail, hi, lo);
+  const Lanes a1 = sum_log(rh, rl, ed, L_hi, L_lo, t.ln2_hi, t.ln2_lo, hi, lo);
   return a1 == 0.0 ? abs(hi) * kRelativeErrorNearOne : Lanes{} + kAbsoluteError;
 }
 
@@ -63,22 +53,11 @@ Lanes evaluate(Lanes x, Lanes& hi, Lanes& lo) {
 
 void log_array(const double* x, double* y, int n) {
   using namespace detail;
-  int k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    const Lanes v = load_lanes(x + k);
-    if (!lanes_take(v)) {
-      for (int j = 0; j < kLanes; ++j) y[k + j] = log(x[k + j]);
-      continue;
-    }
-    Lanes hi, lo, r;
+  map_lanes(x, y, n, log, lanes_take, [](Lanes v, Lanes& r) {
+    Lanes hi, lo;
     const Lanes err = evaluate(v, hi, lo);
-    const IntLanes sure = rounds_surely(hi, lo, err, r);
-    // From the loaded arguments: y may be x.
-    for (int j = 0; j < kLanes; ++j)
-      if (!sure[j]) r[j] = log(v[j]);
-    store_lanes(y + k, r);
-  }
-  for (; k < n; ++k) y[k] = log(x[k]);
+    return rounds_surely(hi, lo, err, r);
+  });
 }
 
 }  // namespace crmath

@@ -101,21 +101,8 @@ IntLanes sin_of_reduced(const ReducedLanes& r, const TrigTables& t, Lanes& y) {
 void sin_array(const double* x, double* y, int n) {
   using namespace detail;
   const TrigTables& t = tables().trig;
-  int k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
-    const Lanes v = load_lanes(x + k);
-    if (!lanes_take(v)) {
-      for (int j = 0; j < kLanes; ++j) y[k + j] = sin(x[k + j]);
-      continue;
-    }
-    Lanes r;
-    const IntLanes sure = sin_of_reduced(reduce(v, t), t, r);
-    // From the loaded arguments: y may be x.
-    for (int j = 0; j < kLanes; ++j)
-      if (!sure[j]) r[j] = sin(v[j]);
-    store_lanes(y + k, r);
-  }
-  for (; k < n; ++k) y[k] = sin(x[k]);
+  map_lanes(x, y, n, sin, lanes_take,
+            [&t](Lanes v, Lanes& r) { return sin_of_reduced(reduce(v, t), t, r); });
 }
 
 }  // namespace crmath

@@ -1,0 +1,41 @@
+// What log's evaluation does once the argument is reduced, for one argument
+// (double) or four side by side (Lanes): the same operations either way.
+// The error analysis is in log.cpp.
+#ifndef CRMATH_LOG_SERIES_H
+#define CRMATH_LOG_SERIES_H
+
+#include "dd.h"
+
+namespace crmath {
+namespace detail {
+
+// ln x ~ hi + lo from r = rh + rl (x = 2^e m, r = m c - 1), ed = e and the
+// table's -ln c = L_hi + L_lo; returns e ln2_hi + L_hi, which is 0 only
+// for x near 1 (where the error bound is relative).
+template <class Real>
+inline Real sum_log(Real rh, Real rl, Real ed, Real L_hi, Real L_lo, double ln2_hi, double ln2_lo,
+                    Real& hi, Real& lo) {
+  Real p, pe;
+  two_prod(rh, rh, p, pe);
+  // Estrin's scheme: the same terms as Horner's, with a chain of dependent
+  // operations half as long; p (= rh^2 rounded) stands in for the square.
+  const Real p2 = p * p;
+  const Real tail =
+      rh * p *
+      (((1.0 / 3 + rh * (-1.0 / 4)) + p * (1.0 / 5 + rh * (-1.0 / 6))) +
+       p2 * ((1.0 / 7 + rh * (-1.0 / 8)) + p * (1.0 / 9)));
+  // Both terms are multiples of 2^-42 below 2^11: the sum is exact.
+  const Real a1 = ed * ln2_hi + L_hi;
+  // |a1| >= 2^-7.4 > |rh| unless a1 is 0, and |b1| > r^2/2.
+  Real b1, b2, c1, c2;
+  fast_two_sum(a1, rh, b1, b2);
+  fast_two_sum(b1, -0.5 * p, c1, c2);
+  const Real small = b2 + c2 + ed * ln2_lo + L_lo + rl + (-0.5 * pe - rh * rl + p * rl);
+  fast_two_sum(c1, small + tail, hi, lo);
+  return a1;
+}
+
+}  // namespace detail
+}  // namespace crmath
+
+#endif
