@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "newmat_test_values.h"
+#include "same_bits.h"
 #include "stream_capture.h"
 
 #include <cmath>
@@ -120,16 +121,6 @@ Outcome search(const Config& c, bool plain) {
   o.record = recordBits(s);
   o.out = cap.text() + err.text();
   return o;
-}
-
-// Same bits, element by element (so -0 differs from +0 and NaNs by payload).
-::testing::AssertionResult sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size())
-    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
-      return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " and " << b[i];
-  return ::testing::AssertionSuccess();
 }
 
 class TwoFormulations : public ::testing::TestWithParam<Config> {};

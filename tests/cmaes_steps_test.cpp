@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "newmat_test_values.h"
+#include "same_bits.h"
 #include "stream_capture.h"
 
 #include <cmath>
@@ -32,16 +33,6 @@ using NEWMAT::RowVector;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Same bits, element by element (so -0 differs from +0 and NaNs by payload).
-::testing::AssertionResult sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size())
-    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
-      return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " and " << b[i];
-  return ::testing::AssertionSuccess();
-}
 
 bool positiveZero(double v) { return v == 0.0 && !std::signbit(v); }
 
