@@ -30,18 +30,10 @@ struct ReducedLanes {
 
 // cody_waite of trig_reduction.h, and no reduction below pi/4.
 ReducedLanes reduce(Lanes x, const TrigTables& t) {
-  constexpr double kShifter = 0x1.8p52;
-  const Lanes shifted = x * t.two_over_pi + kShifter;
-  const Lanes kd = shifted - kShifter;
-  const Lanes a = x - kd * t.half_pi1;
   ReducedLanes r;
-  two_sum(a, -(kd * t.half_pi2), r.hi, r.lo);
-  r.lo = r.lo - kd * t.half_pi3;
-  two_sum(r.hi, r.lo, r.hi, r.lo);
-  // The integer kd sits in the low bits of the shifted sum's significand,
-  // offset by 2^51, a multiple of 4.
+  const Lanes shifted = cody_waite_rest(x, t, r.hi, r.lo);
   r.quadrant = bits_of(shifted) & 3;
-  r.error = Lanes{} + 0x1p-96;
+  r.error = Lanes{} + kCodyWaiteError;
   const IntLanes small = abs(x) < kNoReduction;
   r.hi = small ? x : r.hi;
   r.lo = small ? Lanes{} : r.lo;
@@ -68,11 +60,7 @@ IntLanes sin_of_reduced(const ReducedLanes& r, const TrigTables& t, Lanes& y) {
   // Table point i / 128 and the rest t = th + tl.
   const Int32Lanes i = __builtin_convertvector(rh * TrigTables::kSteps + 0.5, Int32Lanes);
   const Lanes th = rh - __builtin_convertvector(i, Lanes) * (1.0 / TrigTables::kSteps);
-  Lanes th_high, th_low;
-  split(th, th_high, th_low);
-  const Lanes t2 = th * th;
-  const Lanes t4 = t2 * t2;
-  const Lanes cm1 = cos_t_minus_one(t2, t4), smt = sin_t_minus_t(th, t2, t4);
+  const Rest<Lanes> rest = rest_of(th, rl);
   // (P, Q) = (sin a, cos a), or (cos a, -sin a) in the cosine lanes.
   Lanes p_hi, p_lo, q_hi, q_lo;
   gather_rows(t, i, cosine, p_hi, p_lo);
@@ -80,14 +68,8 @@ IntLanes sin_of_reduced(const ReducedLanes& r, const TrigTables& t, Lanes& y) {
   const IntLanes odd = __builtin_bit_cast(IntLanes, cosine);
   q_hi = flip_sign_where(q_hi, odd);
   q_lo = flip_sign_where(q_lo, odd);
-  Lanes q1, q2, s1, s2;
-  two_prod_split(th, th_high, th_low, q_hi, q1, q2);
-  fast_two_sum(p_hi, q1, s1, s2);
-  const Lanes early = (p_lo + q_lo * th) + (q_hi * rl - p_hi * th * rl);
-  const Lanes series = p_hi * cm1 + q_hi * smt;
-  const Lanes low = ((s2 + q2) + early) + series;
   Lanes a_hi, a_lo;
-  fast_two_sum(s1, low, a_hi, a_lo);
+  rotate(p_hi, p_lo, q_hi, q_lo, rest, a_hi, a_lo);
   const IntLanes sure = rounds_surely(a_hi, a_lo, abs(a_hi) * kKernelError + r.error, y);
   // Only the sign bit of the mask counts: quadrants 2 and 3 put theirs there.
   const IntLanes quadrant_negates = signed_of((r.quadrant & 2) << 62);

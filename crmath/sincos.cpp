@@ -36,29 +36,23 @@ int table_point(double rh, double& th) {
 namespace {
 
 // What the sine and the cosine of one reduced argument share: the table
-// point, the rest t and its series.
+// point i / 128 and the rest past it.
 struct TablePoint {
-  int i;                            // the table point is i / 128
-  double th, tl, th_high, th_low;   // t = th + tl; th in Veltkamp halves
-  double cos_t_minus_one, sin_t_minus_t;
+  int i;
+  Rest<double> t;
 };
 
 // Inlined: returned through memory, the point costs a fifth of a call.
 inline __attribute__((always_inline)) TablePoint table_point_of(double rh, double rl) {
   TablePoint p;
-  p.i = table_point(rh, p.th);
-  p.tl = rl;
-  split(p.th, p.th_high, p.th_low);
-  const double t2 = p.th * p.th;
-  const double t4 = t2 * t2;
-  p.cos_t_minus_one = cos_t_minus_one(t2, t4);
-  p.sin_t_minus_t = sin_t_minus_t(p.th, t2, t4);
+  double th;
+  p.i = table_point(rh, th);
+  p.t = rest_of(th, rl);
   return p;
 }
 
-// sin(a + t) and cos(a + t) are both P + Q t + [P (cos t - 1) + Q (sin t - t)],
-// with (P, Q) = (sin a, cos a) for the sine and (cos a, -sin a) for the
-// cosine. The pair is picked by index, not by a branch: the quadrant of a
+// sin(a + t) and cos(a + t) are both rotations of the table's pair (see
+// rotate). The pair is picked by index, not by a branch: the quadrant of a
 // random argument is unpredictable, and a mispredicted branch costs as much
 // as a fifth of the evaluation. Negating Q negates its products exactly, so
 // each function gets the same bits as from a formula of its own.
@@ -68,20 +62,15 @@ inline __attribute__((always_inline)) Approx rotation_at_point(const TablePoint&
   const DoubleDouble& P = rows[cosine][p.i];
   const DoubleDouble& Q_row = rows[!cosine][p.i];
   const double q_hi = flip_sign_if(Q_row.hi, cosine), q_lo = flip_sign_if(Q_row.lo, cosine);
-  double q1, q2, s1, s2;
-  two_prod_split(p.th, p.th_high, p.th_low, q_hi, q1, q2);
-  fast_two_sum(P.hi, q1, s1, s2);
-  // The low part summed as a tree, the terms ready first (the table's low
-  // parts and tl) apart from those ready last (the exact sum's error and
-  // the series): a shorter chain of dependent sums. Any order of these
-  // sums loses at most a few units of 2^-53 of their magnitudes, which
-  // the error budget counts.
-  const double early = (P.lo + q_lo * p.th) + (q_hi * p.tl - P.hi * p.th * p.tl);
-  const double series = P.hi * p.cos_t_minus_one + q_hi * p.sin_t_minus_t;
-  const double low = ((s2 + q2) + early) + series;
   Approx a;
-  fast_two_sum(s1, low, a.hi, a.lo);
+  rotate(P.hi, P.lo, q_hi, q_lo, p.t, a.hi, a.lo);
   return a;
+}
+
+// Whether the result for x = quadrant * pi/2 + r is minus the kernel's value
+// at |r|: quadrants 2 and 3 negate, and so does a negative r for a sine.
+inline bool negated(int quadrant, bool r_negative) {
+  return ((quadrant & 2) != 0) != ((quadrant & 1) == 0 && r_negative);
 }
 
 }  // namespace
@@ -101,7 +90,7 @@ bool sin_of_reduced(const Reduced& r, int quadrant, double& y) {
   const double rh = abs(r.hi), rl = flip_sign_if(r.lo, r_negative);
   const Approx a = rotation_at_point(table_point_of(rh, rl), cosine);
   if (!rounds_surely(a.hi, a.lo, abs(a.hi) * kKernelError + r.error, y)) return false;
-  y = flip_sign_if(y, ((quadrant & 2) != 0) != (!cosine && r_negative));
+  y = flip_sign_if(y, negated(quadrant, r_negative));
   return true;
 }
 
@@ -144,20 +133,18 @@ void sincos(double x, double& s, double& c) {
   }
   const Reduced r = reduce_quarter_turns(x);
   // sin and cos of |r|; sin r takes the sign of r.
-  const double rh = abs(r.hi), rl = r.hi < 0 ? -r.lo : r.lo;
+  const bool r_negative = r.hi < 0;
+  const double rh = abs(r.hi), rl = flip_sign_if(r.lo, r_negative);
   const TablePoint p = table_point_of(rh, rl);
   const Approx sin_r = rotation_at_point(p, false), cos_r = rotation_at_point(p, true);
-  const bool r_negative = r.hi < 0;
   // sin x: sin r, cos r, -sin r, -cos r by quadrant; cos x: the next quadrant.
   for (int k = 0; k < 2; ++k) {
     const int quadrant = r.quadrant + k;
     const bool use_cos = (quadrant & 1) != 0;
     const Approx& a = use_cos ? cos_r : sin_r;
-    bool negate = (quadrant & 2) != 0;
-    if (!use_cos && r_negative) negate = !negate;
     double y;
     if (rounds_surely(a.hi, a.lo, abs(a.hi) * kKernelError + r.error, y)) {
-      y = negate ? -y : y;
+      y = flip_sign_if(y, negated(quadrant, r_negative));
     } else {
       y = k == 0 ? slow_sin(x) : slow_cos(x);
     }

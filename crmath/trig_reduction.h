@@ -24,18 +24,30 @@ Reduced reduce_large(double x);
 constexpr double kNoReduction = 0.785;  // below pi/4
 constexpr double kCodyWaiteLimit = 0x1p19;
 
-// k < 2^19 and the first two parts of pi/2 have 33 bits, so k * part is
-// exact; the third part and the rest of pi/2 leave an error below 2^-97.
-inline Reduced cody_waite(double x, const TrigTables& t) {
+// x - k pi/2 in hi + lo, for k = x 2/pi rounded, and for one argument
+// (double) or four side by side (lanes.h). k < 2^19 and the first two parts
+// of pi/2 have 33 bits, so k * part is exact; the third part and the rest
+// of pi/2 leave an error below 2^-97. Returns x 2/pi + 1.5 * 2^52, whose
+// significand ends in k + 2^51: its last two bits are k mod 4.
+template <class Real>
+inline Real cody_waite_rest(Real x, const TrigTables& t, Real& hi, Real& lo) {
   constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
-  const double kd = (x * t.two_over_pi + kShifter) - kShifter;
-  const double a = x - kd * t.half_pi1;
+  const Real shifted = x * t.two_over_pi + kShifter;
+  const Real kd = shifted - kShifter;
+  const Real a = x - kd * t.half_pi1;
+  two_sum(a, -(kd * t.half_pi2), hi, lo);
+  lo = lo - kd * t.half_pi3;
+  two_sum(hi, lo, hi, lo);
+  return shifted;
+}
+
+constexpr double kCodyWaiteError = 0x1p-96;
+
+inline Reduced cody_waite(double x, const TrigTables& t) {
   Reduced r;
-  two_sum(a, -(kd * t.half_pi2), r.hi, r.lo);
-  r.lo = r.lo - kd * t.half_pi3;
-  two_sum(r.hi, r.lo, r.hi, r.lo);
-  r.quadrant = static_cast<int>(static_cast<int64_t>(kd) & 3);
-  r.error = 0x1p-96;
+  const double shifted = cody_waite_rest(x, t, r.hi, r.lo);
+  r.quadrant = static_cast<int>(bits_of(shifted) & 3);
+  r.error = kCodyWaiteError;
   return r;
 }
 
