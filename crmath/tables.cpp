@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include "dd.h"
+
 #include <mpfr.h>
 
 namespace crmath {
@@ -58,9 +60,7 @@ void fill_exp(ExpTables& t) {
     mpfr_div_2ui(v.get(), v.get(), ExpTables::kBits, MPFR_RNDN);
     mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
     t.pow2[j] = to_dd(v.get());
-    const double c = 134217729.0 * t.pow2[j].hi;
-    t.pow2_hi_high[j] = c - (c - t.pow2[j].hi);
-    t.pow2_hi_low[j] = t.pow2[j].hi - t.pow2_hi_high[j];
+    split(t.pow2[j].hi, t.pow2_hi_high[j], t.pow2_hi_low[j]);
   }
   mpfr_ui_div(v.get(), ExpTables::kSize, ln2.get(), MPFR_RNDN);
   t.inv_step = mpfr_get_d(v.get(), MPFR_RNDN);
