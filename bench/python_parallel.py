@@ -6,11 +6,11 @@
 Threads: T searches at N = 100 with a numpy objective, each its own
 LocalSearch with its own seed, in T threads at once against the same
 searches one after another (wall times; the results are checked equal).
-Processes: one search at N = 10 of an objective that takes about a
-millisecond, its generations through a ProcessPoolExecutor of W workers
-(executor=) against the same search evaluating one point at a time.
-T and W default to 4, or the machine's cores if fewer. Each time is the
-best of three rounds."""
+Processes: examples/ask_tell_pool.py's search (N = 10, an objective that
+takes about a millisecond), its generations through a ProcessPoolExecutor
+of W workers, by executor= and by the example's ask and tell, against the
+same search evaluating one point at a time. T and W default to 4, or the
+machine's cores if fewer. Each time is the best of three rounds."""
 
 import argparse
 import os
@@ -22,18 +22,12 @@ from concurrent.futures import ProcessPoolExecutor
 import numpy as np
 
 DIM_THREADS, BUDGET_THREADS = 100, 3000
-DIM_POOL, BUDGET_POOL, SLOW_SECONDS = 10, 400, 0.001
+
+# The process pool's search is the example's, so that the two agree.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
 
 
 def shifted_sphere(x):
-    return float(np.dot(x - 0.3, x - 0.3))
-
-
-def slow_sphere(x):
-    """About a millisecond of work, then the sphere."""
-    end = time.perf_counter() + SLOW_SECONDS
-    while time.perf_counter() < end:
-        pass
     return float(np.dot(x - 0.3, x - 0.3))
 
 
@@ -89,19 +83,21 @@ def main():
     print("  %d threads          %8.3f s" % (t, parallel))
     print("  speed-up           %8.2f (goal %.2f)" % (sequential / parallel, 0.75 * t))
 
-    pool_options = dict(dim=DIM_POOL, f=slow_sphere, budget=BUDGET_POOL)
-    one_by_one, plain = best_of(3, lambda: one_search(cmaes_ls, 1, **pool_options))
-    with ProcessPoolExecutor(args.workers) as pool:
+    import ask_tell_pool as example
+    w = args.workers
+    pool_options = dict(dim=example.DIM, f=example.simulation, budget=example.BUDGET)
+    one_by_one, plain = best_of(3, lambda: one_search(cmaes_ls, example.SEED, **pool_options))
+    with ProcessPoolExecutor(w) as pool:
         pooled, through_pool = best_of(
-            3, lambda: one_search(cmaes_ls, 1, executor=pool, **pool_options))
-    if through_pool != plain:
+            3, lambda: one_search(cmaes_ls, example.SEED, executor=pool, **pool_options))
+        asked, told = best_of(3, lambda: example.search(example.through(pool, w)))
+    if through_pool != plain or (told.x.tobytes(), told.f) != plain:
         sys.exit("processes: the search differs from the one-by-one search")
-    print("processes: one search at N = %d, budget %d, an objective of %.0f ms"
-          % (DIM_POOL, BUDGET_POOL, SLOW_SECONDS * 1000))
+    print("processes: examples/ask_tell_pool.py's search at N = %d, budget %d, an objective of "
+          "%.0f ms" % (example.DIM, example.BUDGET, example.SECONDS_PER_POINT * 1000))
     print("  one point at a time %7.3f s" % one_by_one)
-    print("  %d worker processes  %7.3f s" % (args.workers, pooled))
-    print("  speed-up            %7.2f" % (one_by_one / pooled))
-
+    print("  %d workers, executor= %6.3f s   speed-up %5.2f" % (w, pooled, one_by_one / pooled))
+    print("  %d workers, ask/tell  %6.3f s   speed-up %5.2f" % (w, asked, one_by_one / asked))
 
 if __name__ == "__main__":
     main()

@@ -21,7 +21,7 @@ def test_first_program_is_the_file_and_prints_what_is_shown(tmp_path):
 
 def test_deap_example_prints_what_is_shown(tmp_path):
     pytest.importorskip("deap", reason="the example needs python3-deap")
-    command = page_block("docs/python.md", "`--plot FILE` writes\nthe convergence curves:")
+    command = page_block("docs/python.md", "`--plot FILE` writes the convergence curves:")
     assert command.startswith("PYTHONPATH=build/python /usr/bin/python3 examples/memetic_deap.py ")
     output = run_shell(command, workdir(tmp_path), clean_env())
     assert page_block("docs/python.md", shlex.split(command)[-1] + "\n```") == output
@@ -32,3 +32,14 @@ def test_options_example_prints_what_is_shown(tmp_path):
     assert command == "PYTHONPATH=build/python /usr/bin/python3 examples/python_options.py\n"
     output = run_shell(command, workdir(tmp_path), clean_env())
     assert page_block("docs/python.md", "examples/python_options.py\n```\n\nprints") == output
+
+
+def test_pool_example_is_the_file_and_runs_as_shown(tmp_path):
+    path = os.path.join(SOURCE, "examples", "ask_tell_pool.py")
+    with open(path) as f:
+        assert page_block("docs/python.md", "`examples/ask_tell_pool.py`, complete:") == f.read()
+    command = page_block("docs/python.md", "four workers:")
+    assert command == "PYTHONPATH=build/python /usr/bin/python3 examples/ask_tell_pool.py --workers 4\n"
+    lines = run_shell(command, workdir(tmp_path), clean_env()).splitlines()
+    assert lines[1] == "the pool's search, the same bits: True"
+    assert lines[2].startswith("one by one ") and lines[2].endswith(" times faster")
