@@ -2,6 +2,7 @@
 """What the Python module gains from running work in parallel.
 
     bench/python_parallel.py [--build DIR] [--threads T] [--workers W]
+    bench/python_parallel.py [--build DIR] --single
 
 Threads: T searches at N = 100 with a numpy objective, each its own
 LocalSearch with its own seed, in T threads at once against the same
@@ -10,7 +11,9 @@ Processes: examples/ask_tell_pool.py's search (N = 10, an objective that
 takes about a millisecond), its generations through a ProcessPoolExecutor
 of W workers, by executor= and by the example's ask and tell, against the
 same search evaluating one point at a time. T and W default to 4, or the
-machine's cores if fewer. Each time is the best of three rounds."""
+machine's cores if fewer. Each time is the best of three rounds. With
+--single it runs the first thread's search once, alone and untimed, for a
+profiler (valgrind --tool=callgrind) to count what it spends where."""
 
 import argparse
 import os
@@ -69,9 +72,14 @@ def main():
     cores = len(os.sched_getaffinity(0))
     parser.add_argument("--threads", type=int, default=min(4, cores))
     parser.add_argument("--workers", type=int, default=min(4, cores))
+    parser.add_argument("--single", action="store_true", help="one search, for a profiler")
     args = parser.parse_args()
     sys.path.insert(0, os.path.join(args.build, "python"))
     import cmaes_ls
+
+    if args.single:
+        one_search(cmaes_ls, 1)
+        return
 
     t = args.threads
     sequential, alone = best_of(3, lambda: [one_search(cmaes_ls, i + 1) for i in range(t)])

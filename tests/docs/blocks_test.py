@@ -106,6 +106,8 @@ BLOCKS = [
     ("docs/benchmarks.md", "for n in 10 100; do ./build/bench/cmaes_bench steps", "paths"),
     ("docs/benchmarks.md", "/usr/bin/python3 bench/python_bench.py", "paths"),
     ("docs/benchmarks.md", "/usr/bin/python3 bench/python_parallel.py", "paths"),
+    ("docs/benchmarks.md", "valgrind --tool=callgrind /usr/bin/python3 bench/python_parallel.py",
+     "paths"),
     ("docs/benchmarks.md", "./build/bench/observer_bench", "paths"),
     ("docs/benchmarks.md", "./build/bench/crmath_bench", "paths"),
     ("docs/reproducibility.md", "ctest --test-dir build -R 'same_bytes_on_generic_cpu", "ctest"),
