@@ -4,11 +4,13 @@
 // n_alfa = 435), Mu = 15, Landa = 100, 1000 generations; and a small one,
 // n_x = 2 with full correlation, Mu = 5, Landa = 35, 100000 generations,
 // where the work around the math counts most. The floor of a run: the same
-// number of log, sqrt, sin, cos and exp calls in a tight loop, on arguments
-// of the same ranges, through the correctly rounded functions the program
-// calls. No run of the strategy can be faster than its floor. The same loop
-// through the C library's functions is printed beside it, to show what the
-// correct rounding costs.
+// number of log, sqrt, sin, cos and exp calls in tight loops, on arguments
+// of the same ranges, through the correctly rounded functions, called as
+// the program calls them (the deviates and the rotations through the array
+// forms). No run of the strategy can be faster than its floor. The same
+// calls one by one through the C library's functions are printed beside
+// it, to show what the correct rounding costs; the goal is set against
+// them.
 //
 //   ee_ml_bench [repetitions]     (default 3; the best time of each counts)
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "crmath.h"
 
@@ -97,57 +100,97 @@ Llamadas Cuenta(const Configuracion &c) {
           static_cast<double>(c.sigma), (2.0 * c.nx - c.sigma) * (c.sigma - 1) / 2.0};
 }
 
-// The two sets of functions a floor can be measured with.
-struct Redondeo {  // correctly rounded: what the program calls
-  static double log(double x) { return crmath::log(x); }
-  static double sin(double x) { return crmath::sin(x); }
-  static double exp(double x) { return crmath::exp(x); }
-  static void sincos(double x, double &s, double &c) { crmath::sincos(x, s, c); }
-};
-struct LibC {  // the C library's, for comparison
-  static double log(double x) { return std::log(x); }
-  static double sin(double x) { return std::sin(x); }
-  static double exp(double x) { return std::exp(x); }
-  static void sincos(double x, double &s, double &c) {
-    s = std::sin(x);
-    c = std::cos(x);
+volatile double sumidero;
+
+// The argument sequences of both floors: they run through their ranges as
+// regular sequences, which libm handles a little faster than the run's own
+// arguments, so a floor stays a true lower bound for the run.
+struct Argumentos {
+  double u = 0.5, v = 0.25, a = 0.1;
+  void SiguienteNormal() {
+    u += 0.6180339887498949;  // in (0, 1), never repeated
+    if (u >= 1.0) u -= 1.0;
+    v += 0.4142135623730951;
+    if (v >= 1.0) v -= 1.0;
+  }
+  void SiguienteExp() {
+    v += 0.4142135623730951;
+    if (v >= 1.0) v -= 1.0;
+  }
+  void SiguienteAngulo() {
+    a += 0.7320508075688772;  // angles in [-3.1415926, 3.1415926]
+    if (a > 3.1415926) a -= 6.2831852;
   }
 };
 
-volatile double sumidero;
+// The floor through the correctly rounded functions, called as the program
+// calls them: a generation's normal deviates in batches of 256 through
+// log_array and sin_array, the exponentials one by one, each child's
+// rotation angles through one sincos_array.
+double SueloRedondeo(const Configuracion &c) {
+  const Llamadas n = Cuenta(c);
+  const int normales = static_cast<int>(n.normales), exps = static_cast<int>(n.exps);
+  const int rotaciones = static_cast<int>(n.rotaciones);
+  constexpr int kLote = 256;
+  double radio[kLote], seno[kLote];
+  std::vector<double> angulo(rotaciones), s(rotaciones), co(rotaciones);
+  Argumentos arg;
+  double suma = 0.0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int g = 0; g < c.generaciones; g++) {
+    const long por_generacion = static_cast<long>(c.landa) * normales;
+    for (long hecho = 0; hecho < por_generacion; hecho += kLote) {
+      const int m = static_cast<int>(std::min<long>(kLote, por_generacion - hecho));
+      for (int i = 0; i < m; i++) {
+        arg.SiguienteNormal();
+        radio[i] = arg.u + 1e-300;
+        seno[i] = 6.2831852 * arg.v;
+      }
+      crmath::log_array(radio, radio, m);
+      crmath::sin_array(seno, seno, m);
+      for (int i = 0; i < m; i++) suma += std::sqrt(-2.0 * radio[i]) * seno[i];
+    }
+    for (int h = 0; h < c.landa; h++) {
+      for (int i = 0; i < exps; i++) {
+        arg.SiguienteExp();
+        suma += crmath::exp(0.6 * arg.v - 0.3);
+      }
+      for (int r = 0; r < rotaciones; r++) {
+        arg.SiguienteAngulo();
+        angulo[r] = arg.a;
+      }
+      crmath::sincos_array(angulo.data(), s.data(), co.data(), rotaciones);
+      for (int r = 0; r < rotaciones; r++) suma += s[r] * 0.5 + co[r] * 0.25;
+    }
+  }
+  const double t = Segundos(t0);
+  sumidero = suma;
+  return t;
+}
 
-// The math of every child, in the program's proportions: one log, sqrt
-// and sin per normal deviate, one exp per step size, one sin and cos of
-// the same angle per rotation. The arguments run through their ranges as
-// regular sequences, which libm handles a little faster than the run's
-// own arguments, so this stays a true lower bound for the run.
-template <class Mat>
-double Suelo(const Configuracion &c) {
+// The floor through the C library's functions, for comparison: the same
+// calls one at a time in a tight loop (sin and cos of one angle become one
+// sincos call of the C library).
+double SueloLibC(const Configuracion &c) {
   const Llamadas n = Cuenta(c);
   const long hijos = static_cast<long>(n.hijos);
   const int normales = static_cast<int>(n.normales), exps = static_cast<int>(n.exps);
   const int rotaciones = static_cast<int>(n.rotaciones);
-  double u = 0.5, v = 0.25, a = 0.1, suma = 0.0;
+  Argumentos arg;
+  double suma = 0.0;
   const auto t0 = std::chrono::steady_clock::now();
   for (long h = 0; h < hijos; h++) {
     for (int i = 0; i < normales; i++) {
-      u += 0.6180339887498949;  // in (0, 1), never repeated
-      if (u >= 1.0) u -= 1.0;
-      v += 0.4142135623730951;
-      if (v >= 1.0) v -= 1.0;
-      suma += std::sqrt(-2.0 * Mat::log(u + 1e-300)) * Mat::sin(6.2831852 * v);
+      arg.SiguienteNormal();
+      suma += std::sqrt(-2.0 * std::log(arg.u + 1e-300)) * std::sin(6.2831852 * arg.v);
     }
     for (int i = 0; i < exps; i++) {
-      v += 0.4142135623730951;
-      if (v >= 1.0) v -= 1.0;
-      suma += Mat::exp(0.6 * v - 0.3);
+      arg.SiguienteExp();
+      suma += std::exp(0.6 * arg.v - 0.3);
     }
     for (int r = 0; r < rotaciones; r++) {
-      a += 0.7320508075688772;  // angles in [-3.1415926, 3.1415926]
-      if (a > 3.1415926) a -= 6.2831852;
-      double s, co;
-      Mat::sincos(a, s, co);
-      suma += s * 0.5 + co * 0.25;
+      arg.SiguienteAngulo();
+      suma += std::sin(arg.a) * 0.5 + std::cos(arg.a) * 0.25;
     }
   }
   const double t = Segundos(t0);
@@ -168,8 +211,8 @@ void Mide(const Configuracion &c, int repeticiones) {
   double ejecucion = 1e300, suelo = 1e300, suelo_libc = 1e300;
   for (int r = 0; r < repeticiones; r++) {
     ejecucion = std::min(ejecucion, UnaEjecucion(dir));
-    suelo = std::min(suelo, Suelo<Redondeo>(c));
-    suelo_libc = std::min(suelo_libc, Suelo<LibC>(c));
+    suelo = std::min(suelo, SueloRedondeo(c));
+    suelo_libc = std::min(suelo_libc, SueloLibC(c));
   }
   remove((dir + "/salida.txt").c_str());
   remove((dir + "/entrada.dat").c_str());
@@ -187,6 +230,8 @@ void Mide(const Configuracion &c, int repeticiones) {
   printf("  floor with the C library's functions (best of %d): %.3f s\n", repeticiones,
          suelo_libc);
   printf("  ratio run / floor: %.2f (goal: at most %.2f)\n", ejecucion / suelo, c.objetivo);
+  printf("  ratio run / floor with the C library's functions: %.2f (goal: at most 1.25)\n",
+         ejecucion / suelo_libc);
 }
 
 }  // namespace

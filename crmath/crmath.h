@@ -20,6 +20,9 @@ double atan(double x);
 // calls one by one, in about four fifths of their time. y may be x.
 void log_array(const double* x, double* y, int n);
 void sin_array(const double* x, double* y, int n);
+// s[i] = sin(x[i]) and c[i] = cos(x[i]) for i < n, the same bits as sincos
+// one by one. s or c (not both) may be x.
+void sincos_array(const double* x, double* s, double* c, int n);
 
 }  // namespace crmath
 

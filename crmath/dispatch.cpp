@@ -31,10 +31,12 @@ struct Variant {
   double (*pow)(double, double);
   void (*log_array)(const double*, double*, int);
   void (*sin_array)(const double*, double*, int);
+  void (*sincos_array)(const double*, double*, double*, int);
 };
 
 #define CRMATH_VARIANT_ENTRY(ns, name, supported) \
-  {name, supported, ns::exp, ns::log, ns::sin, ns::cos, ns::sincos, ns::pow, ns::log_array, ns::sin_array}
+  {name, supported, ns::exp, ns::log, ns::sin, ns::cos, ns::sincos, ns::pow, ns::log_array, ns::sin_array, \
+   ns::sincos_array}
 
 const Variant kVariants[] = {
 #ifdef CRMATH_HAS_FMA_AVX2
@@ -88,5 +90,8 @@ void sincos(double x, double& s, double& c) { detail::variant().sincos(x, s, c);
 double pow(double x, double y) { return detail::variant().pow(x, y); }
 void log_array(const double* x, double* y, int n) { detail::variant().log_array(x, y, n); }
 void sin_array(const double* x, double* y, int n) { detail::variant().sin_array(x, y, n); }
+void sincos_array(const double* x, double* s, double* c, int n) {
+  detail::variant().sincos_array(x, s, c, n);
+}
 
 }  // namespace crmath

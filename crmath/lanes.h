@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 #include "dd.h"  // the exact sums and products work on lanes too
 
@@ -56,6 +59,15 @@ inline Lanes gather(const double* table, BitLanes i) {
   return Lanes{table[i[0]], table[i[1]], table[i[2]], table[i[3]]};
 }
 
+// Whether every lane of a comparison's result is true, in one test.
+inline bool all_lanes(IntLanes m) {
+#ifdef __AVX__
+  return _mm256_movemask_pd(reinterpret_cast<__m256d>(m)) == 0xf;
+#else
+  return ((m[0] & m[1]) & (m[2] & m[3])) != 0;
+#endif
+}
+
 // Ziv's rounding test of dd.h in every lane; true lanes are all ones.
 inline IntLanes rounds_surely(Lanes hi, Lanes lo, Lanes err, Lanes& out) {
   const Lanes up = hi + (lo + err);
@@ -76,8 +88,9 @@ inline void map_lanes(const double* x, double* y, int n, double (*scalar)(double
     Lanes r;
     if (takes(v)) {
       const IntLanes sure = evaluate(v, r);
-      for (int j = 0; j < kLanes; ++j)
-        if (!sure[j]) r[j] = scalar(v[j]);
+      if (!all_lanes(sure))
+        for (int j = 0; j < kLanes; ++j)
+          if (!sure[j]) r[j] = scalar(v[j]);
     } else {
       for (int j = 0; j < kLanes; ++j) r[j] = scalar(v[j]);
     }

@@ -21,7 +21,8 @@
   void sincos(double x, double& s, double& c);          \
   double pow(double x, double y);                       \
   void log_array(const double* x, double* y, int n);    \
-  void sin_array(const double* x, double* y, int n);
+  void sin_array(const double* x, double* y, int n);    \
+  void sincos_array(const double* x, double* s, double* c, int n);
 
 namespace crmath {
 namespace detail {

@@ -1,4 +1,5 @@
-// log_array and sin_array against the scalar functions, bit for bit: on
+// log_array, sin_array and sincos_array against the scalar functions, bit
+// for bit: on
 // every argument the CMA-ES random source can give them, on random
 // arguments of every kind, on special values mixed into the lanes, and on
 // every length, in place and not.
@@ -36,6 +37,35 @@ uint64_t bits(double x) {
   return u;
 }
 
+// sincos_array's two outputs, each as an array function of its own; the
+// other output goes to a buffer apart.
+void sincos_sines(const double* x, double* y, int n) {
+  std::vector<double> c(n);
+  crmath::sincos_array(x, y, c.data(), n);
+}
+void sincos_cosines(const double* x, double* y, int n) {
+  std::vector<double> s(n);
+  crmath::sincos_array(x, s.data(), y, n);
+}
+
+double scalar_cos(double x) { return crmath::cos(x); }
+
+// Each array form with the scalar function it must match, and the name of
+// that function in the hard-case tables.
+struct Form {
+  const char* name;
+  ArrayFunction array;
+  ScalarFunction scalar;
+  const char* scalar_name;
+};
+
+const Form kForms[] = {
+    {"log_array", crmath::log_array, crmath::log, "log"},
+    {"sin_array", crmath::sin_array, crmath::sin, "sin"},
+    {"sincos_array sines", sincos_sines, crmath::sin, "sin"},
+    {"sincos_array cosines", sincos_cosines, scalar_cos, "cos"},
+};
+
 // Indices where the array function's result differs from the scalar one
 // (NaNs compared by bits too).
 std::vector<int> mismatches(ArrayFunction f, ScalarFunction g, const std::vector<double>& x) {
@@ -56,7 +86,22 @@ TEST(CrmathArray, EveryValueOfTheRandomSource) {
     angle[k] = u[k] * (2 * 3.1415926);
   }
   EXPECT_TRUE(mismatches(crmath::log_array, crmath::log, u).empty());
-  EXPECT_TRUE(mismatches(crmath::sin_array, crmath::sin, angle).empty());
+  for (const Form& f : kForms)
+    if (std::string(f.scalar_name) != "log") {
+      EXPECT_TRUE(mismatches(f.array, f.scalar, angle).empty()) << f.name;
+    }
+}
+
+// The angles of ee_ml's rotations: anywhere in [-3.1415926, 3.1415926],
+// dense around zero where the angles start.
+TEST(CrmathArray, RotationAngles) {
+  std::vector<double> angle;
+  for (int k = -200000; k <= 200000; ++k) angle.push_back(k * (3.1415926 / 200000));
+  for (int k = 1; k < 100000; ++k) angle.push_back(std::ldexp(k * 0.7, -(k % 40)));
+  for (const Form& f : kForms)
+    if (std::string(f.scalar_name) != "log") {
+      EXPECT_TRUE(mismatches(f.array, f.scalar, angle).empty()) << f.name;
+    }
 }
 
 std::vector<double> random_arguments(uint64_t seed, int n) {
@@ -80,8 +125,7 @@ std::vector<double> random_arguments(uint64_t seed, int n) {
 
 TEST(CrmathArray, RandomArgumentsOfEveryKind) {
   const std::vector<double> x = random_arguments(1, 400000);
-  EXPECT_TRUE(mismatches(crmath::log_array, crmath::log, x).empty());
-  EXPECT_TRUE(mismatches(crmath::sin_array, crmath::sin, x).empty());
+  for (const Form& f : kForms) EXPECT_TRUE(mismatches(f.array, f.scalar, x).empty()) << f.name;
 }
 
 // Each special value in each lane position among ordinary arguments.
@@ -94,8 +138,8 @@ TEST(CrmathArray, SpecialValuesInAnyLane) {
     for (int lane = 0; lane < 8; ++lane) {
       std::vector<double> x = {0.3, 2.5, 0.7, 5.9, 0.1, 1.7, 3.3, 0.9};
       x[lane] = s;
-      EXPECT_TRUE(mismatches(crmath::log_array, crmath::log, x).empty()) << s << " in lane " << lane;
-      EXPECT_TRUE(mismatches(crmath::sin_array, crmath::sin, x).empty()) << s << " in lane " << lane;
+      for (const Form& f : kForms)
+        EXPECT_TRUE(mismatches(f.array, f.scalar, x).empty()) << f.name << " " << s << " in lane " << lane;
     }
   }
 }
@@ -105,30 +149,29 @@ TEST(CrmathArray, SpecialValuesInAnyLane) {
 TEST(CrmathArray, HardToRoundInAnyLaneInPlace) {
   int tried = 0;
   for (const Case& c : kHard) {
-    const std::string f = c.function;
-    if (f != "log" && f != "sin") continue;
-    const ArrayFunction array = f == "log" ? crmath::log_array : crmath::sin_array;
-    for (int lane = 0; lane < 8; ++lane) {
-      std::vector<double> x = {0.3, 2.5, 0.7, 5.9, 0.1, 1.7, 3.3, 0.9};
-      x[lane] = c.x;
-      array(x.data(), x.data(), 8);
-      EXPECT_EQ(bits(x[lane]), bits(c.expected)) << f << " " << c.x << " in lane " << lane;
-      ++tried;
+    for (const Form& f : kForms) {
+      if (std::string(c.function) != f.scalar_name) continue;
+      for (int lane = 0; lane < 8; ++lane) {
+        std::vector<double> x = {0.3, 2.5, 0.7, 5.9, 0.1, 1.7, 3.3, 0.9};
+        x[lane] = c.x;
+        f.array(x.data(), x.data(), 8);
+        EXPECT_EQ(bits(x[lane]), bits(c.expected)) << f.name << " " << c.x << " in lane " << lane;
+        ++tried;
+      }
     }
   }
-  EXPECT_GT(tried, 40);
+  EXPECT_GT(tried, 80);
 }
 
 // Every length up to a few groups of lanes, writing over the arguments.
 TEST(CrmathArray, EveryLengthInPlace) {
   const std::vector<double> x = random_arguments(2, 13);
   for (int n = 0; n <= 13; ++n) {
-    for (const auto& pair : {std::make_pair(crmath::log_array, crmath::log),
-                             std::make_pair(crmath::sin_array, crmath::sin)}) {
+    for (const Form& f : kForms) {
       std::vector<double> y(x.begin(), x.end());
       y.push_back(42.0);  // past the end: must stay
-      pair.first(y.data(), y.data(), n);
-      for (int i = 0; i < n; ++i) EXPECT_EQ(bits(y[i]), bits(pair.second(x[i]))) << n << " " << i;
+      f.array(y.data(), y.data(), n);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(bits(y[i]), bits(f.scalar(x[i]))) << f.name << " " << n << " " << i;
       for (int i = n; i < 13; ++i) EXPECT_EQ(bits(y[i]), bits(x[i])) << n << " " << i;
       EXPECT_EQ(y[13], 42.0);
     }

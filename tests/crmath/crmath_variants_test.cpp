@@ -92,16 +92,19 @@ struct Variant {
   void (*sincos)(double, double&, double&);
   double (*pow)(double, double);
   void (*log_array)(const double*, double*, int), (*sin_array)(const double*, double*, int);
+  void (*sincos_array)(const double*, double*, double*, int);
 };
 
 const Variant kGeneric = {"generic", generic::exp, generic::log, generic::sin, generic::cos,
-                          generic::sincos, generic::pow, generic::log_array, generic::sin_array};
+                          generic::sincos, generic::pow, generic::log_array, generic::sin_array,
+                          generic::sincos_array};
 
 std::vector<Variant> other_variants() {
   namespace v = crmath::detail::fma_avx2;
   std::vector<Variant> out;
   if (crmath::detail::variant_supported("fma_avx2"))
-    out.push_back({"fma_avx2", v::exp, v::log, v::sin, v::cos, v::sincos, v::pow, v::log_array, v::sin_array});
+    out.push_back({"fma_avx2", v::exp, v::log, v::sin, v::cos, v::sincos, v::pow, v::log_array, v::sin_array,
+                   v::sincos_array});
   return out;
 }
 
@@ -166,6 +169,16 @@ TEST(CrmathVariants, ArrayFunctionsGiveTheGenericBits) {
       for (size_t i = 0; i < x.size(); ++i) n += bits(got[i]) != bits(want[i]);
       EXPECT_EQ(n, 0) << v.name << (pass == 0 ? " log_array" : " sin_array");
     }
+    const std::vector<double> angle = arguments(8, -3.2, 3.2);
+    std::vector<double> s(angle.size()), c(angle.size()), s0(angle.size()), c0(angle.size());
+    for (size_t i = 0; i < angle.size(); i += 101) {
+      const int n = static_cast<int>(std::min<size_t>(101, angle.size() - i));
+      v.sincos_array(angle.data() + i, s.data() + i, c.data() + i, n);
+      kGeneric.sincos_array(angle.data() + i, s0.data() + i, c0.data() + i, n);
+    }
+    long n = 0;
+    for (size_t i = 0; i < angle.size(); ++i) n += bits(s[i]) != bits(s0[i]) || bits(c[i]) != bits(c0[i]);
+    EXPECT_EQ(n, 0) << v.name << " sincos_array";
   }
 }
 
