@@ -52,6 +52,16 @@ struct Caso {
   std::vector<Rotacion> rotaciones;
 };
 
+// Full correlation in n dimensions, in the order of the four-dimensional
+// case below: for k = 1 .. n - 1, coordinate n - k - 1 against n - 1, n - 2, ...
+std::vector<Rotacion> RotacionesCompletas(int n) {
+  std::vector<Rotacion> r;
+  int angulo = n * (n - 1) / 2;
+  for (int k = 1; k < n; k++)
+    for (int b = n - 1; b > n - 1 - k; b--) r.push_back({n - k - 1, b, angulo--});
+  return r;
+}
+
 class MutacionOrden : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(MutacionOrden, MatchesHandMutationWithListedRotations) {
@@ -91,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         // one step size: angles are mutated but no rotation runs
         Caso{3, 1, 2, {}},
         // no angles: uncorrelated
-        Caso{3, 3, 0, {}}));
+        Caso{3, 3, 0, {}},
+        // 91 deviates a child, 273 a generation: more than one batch drawn
+        // ahead, and a last batch cut short
+        Caso{12, 12, 66, RotacionesCompletas(12)}));
 
 TEST(Mutacion, AngleWrapsAtMostOnce) {
   Poblacion pob(2, 2, 1, 1, 1);
