@@ -4,18 +4,18 @@ function, dimension, run, evaluations, best-so-far)."""
 import csv
 import os
 
-from . import ee_ml, files
+from . import adapters, files
 from . import manifest as manifest_io
-from . import report, target_table
+from . import report
 
 IOH_FILE = "runs.csv"
 IOH_HEADER = ["algorithm", "function", "dimension", "run", "evaluations", "best-so-far"]
 
 
 def algorithm_name(manifest, config):
-    """ee_ml and the configuration, with the tag in front when there is one."""
-    name = "%s %s" % (ee_ml.NAME, config["id"])
-    return "%s %s" % (manifest["tag"], name) if manifest.get("tag") else name
+    """The program's name for the configuration's runs (for ee_ml: ee_ml and
+    the configuration), with the tag in front when there is one."""
+    return adapters.of(manifest).ioh_algorithm(manifest, config)
 
 
 def run_rows(trace, budget):
@@ -33,14 +33,16 @@ def run_rows(trace, budget):
 
 
 def ioh_rows(manifest, results):
+    adapter = adapters.of(manifest)
     for config in manifest["configs"]:
         for run, values, result in results:
             if run["config"] != config["id"] or result.status != "ok":
                 continue
-            budget = ee_ml.budget(values)
-            for evaluations, best in run_rows(target_table.run_trace(values, result), budget):
-                yield [algorithm_name(manifest, config), ee_ml.FUNCTION, ee_ml.dimension(values),
-                       run["seed"], evaluations, "%.6e" % best]
+            budget = adapter.run_budget(values, result)
+            for evaluations, best in run_rows(adapter.run_trace(values, result), budget):
+                yield [algorithm_name(manifest, config), adapter.function(values),
+                       adapter.dimension(values), adapter.ioh_run(manifest, run, values),
+                       evaluations, "%.6e" % best]
 
 
 def write_ioh(directory, out):

@@ -76,14 +76,22 @@ def build(base_file, base_values, settings, configs, seeds, cada, program, comma
 
 # What must agree for an existing directory to be resumed; its seeds and
 # the values of its grid may grow.
-_EXPERIMENT_KEYS = ("base", "links", "cada", "program_sha256")
+_EXPERIMENT_KEYS = ("kind", "base", "links", "cada", "program_sha256")
+
+
+def _same(key, old, new):
+    before, after = old.get(key, [] if key == "links" else None), new.get(key)
+    if isinstance(before, dict) and isinstance(after, dict):
+        # run-cmaes: one program per algorithm; an algorithm may be added.
+        return all(after.get(k) == v for k, v in before.items())
+    return before == after
 
 
 def mismatch(old, new):
     """Why an existing sweep cannot be resumed or grown into the new one
     (the key on which it differs), or None."""
     for key in _EXPERIMENT_KEYS:
-        if old.get(key, [] if key == "links" else None) != new.get(key):
+        if not _same(key, old, new):
             return key
     if not set(old["seeds"]) <= set(new["seeds"]):
         return "seeds"

@@ -6,7 +6,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file backend)
 
-from . import ee_ml, files, plotlayout, plotstyle, stats  # noqa: E402
+from . import adapters, cmaes_run, ee_ml, files, plotlayout, plotstyle, stats  # noqa: E402
 from . import targets as fixed_target  # noqa: E402
 
 SIZE, DPI = plotlayout.SIZE, plotlayout.DPI
@@ -45,21 +45,20 @@ def _legend(fig, ax, count, **inside):
 X_AXES = ("evaluations", "generation")
 
 
-def _curves(results, config_id, x):
+def _curves(results, config_id, x, adapter=ee_ml):
     """x position -> best-so-far values over the config's completed runs."""
     by_position = {}
     for run, values, result in results:
         if run["config"] == config_id and result.status == "ok":
-            for generation, best, _ in result.progress:
-                position = (ee_ml.evaluations(values, generation) if x == "evaluations"
-                            else int(generation))
-                by_position.setdefault(position, []).append(max(float(best), LOG_FLOOR))
+            for position, best in adapter.curve_points(values, result, x):
+                by_position.setdefault(position, []).append(max(best, LOG_FLOOR))
     return sorted(by_position.items())
 
 
 def draw_convergence(manifest, results, fields, x="evaluations"):
     fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
-    drawn = [(c, _curves(results, c["id"], x)) for c in manifest["configs"]]
+    adapter = adapters.of(manifest)
+    drawn = [(c, _curves(results, c["id"], x, adapter)) for c in manifest["configs"]]
     drawn = [(c, curve) for c, curve in drawn if curve]
     styles = plotstyle.pairs_for([c for c, _ in drawn], fields)
     for (config, curve), (colour, style) in zip(drawn, styles):
@@ -157,6 +156,9 @@ def ecdf(path, manifest, runs_of, fields, targets):
 
 def write(directory, manifest, results, fields, x="evaluations", runs_of=None, targets=()):
     convergence(os.path.join(directory, "convergence.png"), manifest, results, fields, x)
-    if runs_of is not None:
+    if runs_of is not None and adapters.of(manifest) is cmaes_run:
+        from . import suite_plots
+        suite_plots.ecdf(os.path.join(directory, "ecdf.png"), manifest, results, targets)
+    elif runs_of is not None:
         ecdf(os.path.join(directory, "ecdf.png"), manifest, runs_of, fields, targets)
     final_boxes(os.path.join(directory, "final.png"), manifest, results, fields)

@@ -5,6 +5,7 @@ import os
 import subprocess
 import tempfile
 
+from . import adapters
 from . import manifest as manifest_io
 from . import output
 from .template import SEED_FIELD, write_run_file
@@ -45,10 +46,11 @@ def refusals(manifest):
 def report_refusals(directory, manifest):
     """Prints the refused configurations first (their runs are still run,
     and recorded as refused)."""
-    refused = refusals(manifest)
+    adapter = adapters.of(manifest)
+    refused = adapter.refusals(manifest)
     if refused:
         print("%d of %d configurations refused by %s:" % (
-            len(refused), len(manifest["configs"]), os.path.basename(manifest["program"])))
+            len(refused), len(manifest["configs"]), adapter.program_shown(manifest)))
         for config, message in refused:
             print("  %s: %s" % (config, message))
     return refused

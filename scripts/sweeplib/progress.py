@@ -31,8 +31,9 @@ def duration(seconds):
 class Counter:
     """The state of the pending runs, each looked at until it has ended."""
 
-    def __init__(self, directory, run_dirs):
+    def __init__(self, directory, run_dirs, parse=output.parse):
         self.directory = directory
+        self.parse = parse
         self.started = time.time()
         self.open = list(run_dirs)
         self.total = len(run_dirs)
@@ -47,7 +48,7 @@ class Counter:
             return None
         try:
             with open(os.path.join(folder, OUTPUT), encoding="latin-1") as f:
-                status = output.parse(f.read()).status
+                status = self.parse(f.read()).status
         except FileNotFoundError:
             status = "failed"
         return "failed" if status == "failed" else "done"
@@ -78,8 +79,8 @@ class Counter:
 class Reporter:
     """Prints a progress line every interval() seconds until stopped."""
 
-    def __init__(self, directory, run_dirs, stream=None):
-        self.counter = Counter(directory, run_dirs)
+    def __init__(self, directory, run_dirs, stream=None, parse=output.parse):
+        self.counter = Counter(directory, run_dirs, parse)
         self.stream = stream or sys.stdout
         self.stop_event = threading.Event()
         self.thread = threading.Thread(target=self._loop, daemon=True)

@@ -3,7 +3,7 @@ summary.csv (also printed) and times.csv."""
 import csv
 import os
 
-from . import ee_ml, files, grid, output, stats
+from . import adapters, ee_ml, files, output, stats
 from . import manifest as manifest_io
 from .runs import TIME, has_started, read_errors, read_output, read_run_info
 
@@ -20,12 +20,12 @@ def _format(value):
     return "%.6e" % value
 
 
-def run_result(directory, run, live):
+def run_result(directory, run, live, adapter=ee_ml):
     """A run's result; 'pending' for one not started yet, or not finished
     while the sweep still runs (live)."""
     if not has_started(directory, run):
         return output.RunResult("pending", message="not started")
-    result = output.parse(read_output(directory, run))
+    result = adapter.parse(read_output(directory, run))
     if live and result.status == "failed":
         return output.RunResult("pending", message="not finished")
     result.warnings = warnings(read_errors(directory, run), result.status)
@@ -48,28 +48,23 @@ def warnings(errors, status):
 def collect(directory, manifest, live):
     """[(run, every field's value for its configuration, RunResult)] in the
     manifest's order."""
+    adapter = adapters.of(manifest)
     values_of = {c["id"]: manifest_io.config_values(manifest, c) for c in manifest["configs"]}
-    return [(run, values_of[run["config"]], run_result(directory, run, live))
+    return [(run, values_of[run["config"]], run_result(directory, run, live, adapter))
             for run in manifest["runs"]]
 
 
-def progress_rows(results, fields, tag):
+def progress_rows(results, fields, tag, adapter=ee_ml):
     for run, values, result in results:
         if result.status == "ok":
-            for generation, best, best_generation in result.progress:
-                yield (tag + [run["config"]] + [values[f] for f in fields]
-                       + [run["seed"], generation, ee_ml.evaluations(values, generation), best,
-                          best_generation])
+            for entry in result.progress:
+                yield tag + [run["config"]] + adapter.progress_cells(run, values, fields, entry)
 
 
 def final_rows(results, manifest, tag):
-    program = [os.path.basename(manifest["program"]), manifest["program_version"] or "unknown"]
+    adapter = adapters.of(manifest)
     for run, values, result in results:
-        total = ee_ml.budget(values) if result.status == "ok" else ""
-        yield (tag + [run["config"]] + [values[f] for f in ee_ml.CONFIG_FIELDS]
-               + [run["seed"], grid.seed_used(run["seed"]), result.status, result.best or "",
-                  result.best_generation or "", total, result.message, result.warnings]
-               + program)
+        yield tag + [run["config"]] + adapter.final_cells(manifest, run, values, result)
 
 
 def summary_rows(manifest, results, fields, tag):
@@ -126,14 +121,12 @@ def write(directory, live):
     results = collect(directory, manifest, live)
     # With --tag, every row of every table starts with the experiment's name.
     tag_column, tag = (["tag"], [manifest["tag"]]) if manifest.get("tag") else ([], [])
+    adapter = adapters.of(manifest)
     _write_csv(os.path.join(directory, "progress.csv"),
-               tag_column + ["config"] + fields
-               + ["seed", "generation", "evaluations", "best_fitness", "best_generation"],
-               progress_rows(results, fields, tag))
+               tag_column + ["config"] + adapter.progress_header(fields),
+               progress_rows(results, fields, tag, adapter))
     _write_csv(os.path.join(directory, "final.csv"),
-               tag_column + ["config"] + ee_ml.CONFIG_FIELDS
-               + ["seed", "seed_used", "status", "best_fitness", "best_generation",
-                  "evaluations", "message", "warnings", "program", "program_version"],
+               tag_column + ["config"] + adapter.final_header(),
                final_rows(results, manifest, tag))
     summary_header = (tag_column + ["config"] + fields
                       + ["runs", "ok", "median", "q1", "q3", "best", "worst"])

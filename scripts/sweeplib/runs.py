@@ -1,10 +1,8 @@
 """Run directories: writing them, telling finished runs from the rest, and
 the one-run worker script that both engines call."""
 import os
-import shlex
 
-from . import files, output
-from .template import SEED_FIELD, write_run_file
+from . import adapters, files
 
 OUTPUT = "output.txt"      # the program's standard output
 ERRORS = "stderr.txt"
@@ -12,8 +10,6 @@ TIME = "wall_seconds.txt"
 RUN_INFO = "run_info.txt"   # start, host, user and system CPU seconds: KEY=VALUE lines
 WORKER = "run-one.sh"
 PENDING = "pending.txt"
-# runs/CONFIG/config.dat: the configuration's entrada.dat up to its seed line.
-CONFIG_FILE = "config.dat"
 
 
 def read_output(directory, run):
@@ -25,9 +21,9 @@ def read_output(directory, run):
         return None
 
 
-def is_finished(directory, run):
+def is_finished(directory, run, adapter):
     text = read_output(directory, run)
-    return text is not None and output.is_complete(text)
+    return text is not None and adapter.is_complete(text)
 
 
 def read_errors(directory, run):
@@ -52,17 +48,14 @@ def has_started(directory, run):
 
 
 def prepare(directory, manifest):
-    """Writes each configuration's file; a run's own directory and
-    entrada.dat are made by the worker when the run starts."""
+    """Writes each configuration's file; a run's own directory (and its
+    entrada.dat for ee_ml) are made by the worker when the run starts."""
+    adapter = adapters.of(manifest)
     for config in manifest["configs"]:
-        values = dict(manifest["base"])
-        values.update(config["values"])
-        values[SEED_FIELD] = ""
-        text = write_run_file(values)
-        seedless = text[:text.rindex(SEED_FIELD)]
+        name, text = adapter.config_file(manifest, config)
         path = os.path.join(directory, "runs", config["id"])
         os.makedirs(path, exist_ok=True)
-        _write_if_changed(os.path.join(path, CONFIG_FILE), seedless)
+        _write_if_changed(os.path.join(path, name), text)
 
 
 def _write_if_changed(path, text):
@@ -77,7 +70,8 @@ def _write_if_changed(path, text):
 
 def write_pending(directory, manifest):
     """DIR/pending.txt: the runs still to do, one directory per line."""
-    pending = [run["dir"] for run in manifest["runs"] if not is_finished(directory, run)]
+    adapter = adapters.of(manifest)
+    pending = [run["dir"] for run in manifest["runs"] if not is_finished(directory, run, adapter)]
     files.replace_text(os.path.join(directory, PENDING), "".join(p + "\n" for p in pending))
     return pending
 
@@ -86,9 +80,7 @@ def write_worker(directory, manifest):
     """DIR/run-one.sh RUN_DIR: one run in its own directory, from scratch
     unless its output is complete. Plain sh, so that remote hosts and
     cluster nodes need nothing more than the program."""
-    command = shlex.quote(manifest["program"])
-    if manifest["cada"] is not None:
-        command += " --cada %d" % manifest["cada"]
+    setup, command, finish = adapters.of(manifest).worker_steps(manifest)
     script = """#!/bin/sh
 # One run of the sweep in this directory: run-one.sh RUN_DIR (relative to
 # it, runs/CONFIG/seed-SEED). The run's directory is made when it starts.
@@ -98,8 +90,7 @@ if tail -c 64 {out} 2>/dev/null | grep -qF '{banner}'; then
   exit 0  # finished before
 fi
 rm -f {out} {time} {info}
-{{ cat ../{config} && echo "{seed_field} = ${{1##*/seed-}}"; }} > entrada.dat || exit 2
-started=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+{setup}started=$(date -u +%Y-%m-%dT%H:%M:%SZ)
 start=$(date +%s%N)
 {command} > {out} 2> {err}
 status=$?
@@ -113,12 +104,9 @@ awk -v host="$(uname -n)" -v started="$started" 'NR == 2 {{
   print "user_seconds=" seconds($1); print "system_seconds=" seconds($2) }}
   function seconds(t,  m) {{ m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t)
     return sprintf("%.3f", m * 60 + t) }}' {info} > {info}.new && mv {info}.new {info}
-# A completed run of the program ends with status 1.
-if [ "$status" -eq 1 ]; then exit 0; fi
-exit "$status"
-""".format(out=OUTPUT, err=ERRORS, time=TIME, info=RUN_INFO, banner=output.BANNER,
-           command=command,
-           config=CONFIG_FILE, seed_field=SEED_FIELD)
+{finish}""".format(out=OUTPUT, err=ERRORS, time=TIME, info=RUN_INFO,
+                  banner=adapters.of(manifest).BANNER, command=command, setup=setup,
+                  finish=finish)
     path = os.path.join(directory, WORKER)
     files.replace_text(path, script, mode=0o755)
     return path

@@ -3,35 +3,31 @@ and per configuration and target the success rate and expected running time."""
 import csv
 import os
 
-from . import ee_ml, files, targets as fixed_target
+from . import adapters, ee_ml, files, targets as fixed_target
 from . import manifest as manifest_io
 
 HEADER = ["target", "runs", "successes", "success_rate", "ert_evaluations"]
 
 
-def run_trace(values, result):
-    """[(evaluations, best so far)] of one completed run, in order: each best
-    at the end of the generation that found it, as its progress lines and
-    final report tell. Generation 0 (no run at all) has evaluated nothing,
-    and its fitness is only ee_ml's starting sentinel."""
-    points = [(int(p[2]), float(p[1])) for p in result.progress]
-    points.append((int(result.best_generation), float(result.best)))
-    return sorted({(ee_ml.evaluations(values, g), best) for g, best in points if g > 0})
+# [(evaluations, best so far)] of one completed run of ee_ml.
+run_trace = ee_ml.run_trace
 
 
-def config_runs(results, config_id):
+def config_runs(results, config_id, adapter=ee_ml):
     """The config's completed runs as fixed-target runs."""
-    return [fixed_target.Run(run_trace(values, result), ee_ml.budget(values))
+    return [fixed_target.Run(adapter.run_trace(values, result), adapter.run_budget(values, result))
             for run, values, result in results
             if run["config"] == config_id and result.status == "ok"]
 
 
 def chosen_targets(manifest, results, given):
-    """The targets given, else the ladder of decades that the runs span."""
+    """The targets given, else the program's default: for ee_ml the ladder
+    of decades that the runs span, for the suite its 51 targets."""
     if given:
         return given
-    every = [r for c in manifest["configs"] for r in config_runs(results, c["id"])]
-    return fixed_target.default_targets(every)
+    adapter = adapters.of(manifest)
+    every = [r for c in manifest["configs"] for r in config_runs(results, c["id"], adapter)]
+    return adapter.default_targets(every)
 
 
 def _figure(value, form):
@@ -41,8 +37,9 @@ def _figure(value, form):
 
 
 def rows(manifest, results, fields, tag, targets):
+    adapter = adapters.of(manifest)
     for config in manifest["configs"]:
-        runs = config_runs(results, config["id"])
+        runs = config_runs(results, config["id"], adapter)
         for target in targets:
             count, hits, rate, ert = fixed_target.statistics(runs, target)
             yield (tag + [config["id"]] + [config["values"][f] for f in fields]
