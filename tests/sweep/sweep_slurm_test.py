@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The sweep through a one-node Slurm started for the test (or the one
 slurm-local.sh started earlier): the same tables, byte for byte, as through
-GNU parallel, in directories with spaces; a resubmission refused while the
-sweep's job is queued. First, a start made to fail at slurmd must leave no
-daemon running. Skipped (exit status 77, with the reason) where such a
+GNU parallel, in directories with spaces, for ee_ml and for run-cmaes; a
+resubmission refused while the sweep's job is queued. First, a start made
+to fail at slurmd must leave no daemon running. Skipped (exit status 77, with the reason) where such a
 cluster cannot be started."""
 import fcntl
 import os
@@ -15,6 +15,7 @@ import unittest
 
 import sweep_support as support
 from sweep_support import read, sweep
+import sweep_cmaes_test as cmaes_test
 from sweep_runs_test import GRID, SUMMARY_CSV, final_csv
 
 SKIPPED = 77
@@ -71,6 +72,22 @@ class SlurmSweepTest(unittest.TestCase):
         out = os.path.join(work, "sweep with spaces", "slurm")
         self.assertIn("\n#SBATCH --array=0-5%4\n", read(os.path.join(out, "sweep.sbatch")))
         self.assertEqual(len(os.listdir(os.path.join(out, "slurm"))), 6)
+
+    def test_run_cmaes_through_slurm_gives_the_same_tables(self):
+        work = support.work_dir("slurm_cmaes")
+        through = {}
+        for name, engine in [("parallel", ["--engine", "parallel"]),
+                             ("slurm chunked", ["--engine", "slurm", "--per-task", "3"])]:
+            out = os.path.join(work, "suite sweep", name)
+            done = cmaes_test.run_cmaes(out, *cmaes_test.GRID, "--seeds", "1,2", *engine,
+                                        "--jobs", "4")
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            through[name] = {table: read(os.path.join(out, table)) for table in
+                             ("progress.csv", "final.csv", "summary.csv", "targets.csv")}
+        self.assertEqual(through["slurm chunked"], through["parallel"])
+        chunked = os.path.join(work, "suite sweep", "slurm chunked")
+        self.assertIn("\n#SBATCH --array=0-5%4\n", read(os.path.join(chunked, "sweep.sbatch")))
+        self.assertEqual(through["parallel"]["final.csv"].count(",ok,"), 16)
 
     def test_a_sweep_whose_job_is_queued_is_not_submitted_again(self):
         work = support.work_dir("slurm_queued")
