@@ -2,7 +2,8 @@
 """sweep run-cmaes through GNU parallel: tables holding every configuration
 field and the evaluations, equal to cmaes_run run by hand; resuming and
 growing by seeds; targets.csv and the export against the runs' own lines;
-the peers' columns; refusals before anything is written."""
+the peers' columns; refusals before anything is written; the page's
+example."""
 import csv
 import io
 import os
@@ -11,6 +12,7 @@ import unittest
 
 import sweep_support as support
 from sweep_support import read
+from sweep_targets_test import page_blocks
 
 BUILD = os.environ.get("SUITE_BUILD") or os.path.join(support.SOURCE_DIR, "build")
 PROGRAMS = os.path.join(BUILD, "suite_runs")
@@ -42,12 +44,11 @@ def direct(algorithm, function, dim, instance, seed, budget):
 
 
 def lines_of(text):
-    """(progress [(evaluations, best, search)], best, its evaluation, spent,
-    searches) read from the words of the output."""
+    """(progress [(evaluations, best, search)], [best, its evaluation,
+    spent, searches]) read from the words of the output."""
     progress, final = [], None
     for line in text.splitlines():
-        words = line.replace(".", " ").split() if line.startswith(" Evaluaciones:") else None
-        if words:   # Evaluaciones: E. Mejor Individuo: B. Busqueda: S
+        if line.startswith(" Evaluaciones:"):   # Evaluaciones: E. Mejor Individuo: B. Busqueda: S
             parts = line.split()
             progress.append((parts[1].rstrip("."), parts[4].rstrip("."), parts[6]))
         if line.startswith("Fitness: "):          # Fitness: F. Evaluacion Mejor: E
@@ -266,6 +267,24 @@ class SuiteRefusalsTest(unittest.TestCase):
                 self.assertIn(message, done.stderr)
                 self.assertEqual(done.stderr.count("\n"), 1)
                 self.assertFalse(os.path.exists(out))
+
+
+class SuitePageExampleTest(unittest.TestCase):
+    """The example of docs/experiments.md (page_blocks reads that page)."""
+
+    def test_the_page_s_example_prints_what_the_page_shows(self):
+        if not os.path.exists(os.path.join(PROGRAMS, "pagmo_run")):
+            self.skipTest("pagmo_run is not built (libpagmo-dev missing, or a sanitizer build)")
+        blocks = page_blocks()
+        (k,) = [k for k, b in enumerate(blocks) if b.startswith("./scripts/sweep run-cmaes ")]
+        work = support.work_dir("cmaes page")
+        os.symlink(os.path.join(support.SOURCE_DIR, "scripts"), os.path.join(work, "scripts"))
+        done = subprocess.run(["sh", "-e", "-c", blocks[k]], cwd=work, capture_output=True,
+                              text=True, env=dict(os.environ, SUITE_BUILD=BUILD))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, blocks[k + 1])
+        self.assertGreater(os.path.getsize(os.path.join(work, "sweeps", "suite", "ecdf.png")),
+                           1000)
 
 
 if __name__ == "__main__":
