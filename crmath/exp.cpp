@@ -1,7 +1,7 @@
-// exp: e^x = 2^(k/128) * e^r with |r| <= ln2/256, the powers of two from a
-// table in double-double, e^r - 1 by its Taylor series. Three stages: plain
-// doubles, then double-double, then MPFR, each taken when the one before
-// cannot round.
+// exp: e^x = 2^(k/128) * e^r with |r| <= ln2/256 (< 2^-8.46 with the
+// rounding of k), the powers of two from a table in double-double, e^r by
+// its Taylor series. Three stages: plain doubles, then double-double, then
+// MPFR, each taken when the one before cannot round.
 //
 // First stage: r in one double, p ~ e^r - 1 in double, and the result
 // T_hi + (T_lo + T_hi p), the correction summed exactly onto T_hi.
@@ -21,20 +21,21 @@
 // 2^-53 |r|, 5.01 * 2^-61.44 < 2^-59.1 in all (kExpFirstErrorWithLow =
 // 2^-59).
 //
-// Second stage, error budget (relative to T_hi; the result is at least
-// 0.996 T_hi, and T = T_hi + T_lo is 2^(j/128) to 2^-106):
-//  - reduction: r = rh + rl is exact to 2^-100 (ln2/128 in 123 bits,
-//    k < 2^18);
-//  - series truncated after r^6: |r|^7/7! < 2^-71.6;
-//  - q = r^2/2 + ... (|q| < 2^-18) in double: seven roundings of 2^-53
-//    relative at most (r^2, the bracket's three sums and products, the
-//    product and the sum with rh rl): below 2^-68.2;
-//  - T_hi rh is exact (Dekker product); the other terms of the low part
-//    (|low| < 2^-16.9) add six roundings of at most 2^-71 each (rl + q, its
-//    product with T_hi, the sums with T_lo rh, T_lo, pl and s2), and
-//    T_lo (rl + q) left out is below 2^-71.
-// Total below 2^-68.2 + 8 * 2^-71 < 2^-67.0 of T_hi, 2^-66.9 of the result;
-// kExpCoreError = 2^-66 leaves a factor 1.9.
+// Second stage: r = rh + rl, then e^r = 1 + r (1 + r (1/2 + r (1/6 +
+// r u))) by Horner's scheme in double-double, u = 1/24 + r/120 + ... +
+// r^4/8! in double from rh. Error budget (relative to the result):
+//  - reduction: k step1 and k step2 are exact (35-bit parts, k < 2^18),
+//    so is z_h - k step1 and its two_sum with k step2; ln2/128 is held to
+//    123 bits, k step3 rounds below 2^-112, and the sum with pow's z_l
+//    (|z_l| <= 2^-40, exp passes 0) below 2^-93: r is exact to 2^-92;
+//  - series truncated after r^8: |r|^9/9! < 2^-94.6;
+//  - u: one rounding of 2^-53 |u| (|u| < 2^-4.56) for its last sum, the
+//    inner ones and 1/24's representation as much again, rl left out
+//    below 2^-68.9: below 2^-56.5, times |r|^4 < 2^-33.8: 2^-90.3;
+//  - eight double-double products and sums below 2^-102 each (dd_mul,
+//    dd_add below), the final product with T included, and T's 2^-106.
+// Total below 2^-92 + 2^-94.6 + 2^-90.3 + 2^-98.9 < 2^-89.7;
+// kExpCoreError = 2^-85.
 #include <cstdint>
 #include <limits>
 
@@ -50,44 +51,66 @@ namespace detail {
 inline namespace CRMATH_VARIANT {
 
 namespace {
-constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
+
+struct Dd {
+  double hi, lo;  // normalised: |lo| <= ulp(hi) / 2
+};
+
+// a * b: of ah bh + ah bl + al bh, the first exact and the others below
+// 2^-52 |ah bh| rounded, al bl (< 2^-106 |ab|) left out: relative error
+// below 2^-102.
+inline Dd dd_mul(Dd a, Dd b) {
+  double p, e;
+  two_prod(a.hi, b.hi, p, e);
+  e = e + (a.hi * b.lo + a.lo * b.hi);
+  Dd r;
+  fast_two_sum(p, e, r.hi, r.lo);
+  return r;
 }
 
-// Inlined into exp, where the call and the results' trip through memory
-// are a good part of the cost; pow calls it through exp_core.
-inline __attribute__((always_inline)) void evaluate_exp(double zh, double zl, int& scale, double& hi,
-                                                        double& lo) {
+// a + b for |b| <= |a| / 2 (no cancellation): the high parts summed
+// exactly, the low parts (below 2^-52 of the sum) rounded twice: relative
+// error below 2^-102.
+inline Dd dd_add(Dd a, Dd b) {
+  double s, e;
+  two_sum(a.hi, b.hi, s, e);
+  e = e + (a.lo + b.lo);
+  Dd r;
+  fast_two_sum(s, e, r.hi, r.lo);
+  return r;
+}
+
+// z - k ln2/128 = rh + rl (see the budget above), and k.
+inline int reduce_exp(double zh, double zl, double& rh, double& rl) {
+  constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
   const ExpTables& t = tables().exp;
   const double kd = (zh * t.inv_step + kShifter) - kShifter;
-  const int k = static_cast<int>(kd);
-  // z - k ln2/128, first exactly in two doubles, then with the small parts.
-  const double a = zh - kd * t.step1;
-  double rh, rl;
-  two_sum(a, -(kd * t.step2), rh, rl);
-  rl = rl + (zl - kd * t.step3);
-  if (zl != 0.0) two_sum(rh, rl, rh, rl);  // pow's zl can outweigh ulp(rh)
-
-  const int j = k & (ExpTables::kSize - 1);
-  scale = (k - j) / ExpTables::kSize;
-
-  // e^r - 1 - r
-  // Estrin's scheme: shorter chains of dependent operations than Horner's.
-  const double r2 = rh * rh;
-  const double q = r2 * ((0.5 + rh * (1.0 / 6)) + r2 * ((1.0 / 24 + rh * (1.0 / 120)) + r2 * (1.0 / 720))) +
-                   rh * rl;
-  const DoubleDouble& T = t.pow2[j];
-  double ph, pl;
-  two_prod_split(T.hi, t.pow2_hi_high[j], t.pow2_hi_low[j], rh, ph, pl);
-  double s, s2;
-  fast_two_sum(T.hi, ph, s, s2);
-  const double low = s2 + (pl + (T.lo + (T.hi * (rl + q) + T.lo * rh)));
-  fast_two_sum(s, low, hi, lo);
+  two_sum(zh - kd * t.step1, -(kd * t.step2), rh, rl);
+  two_sum(rh, rl + (zl - kd * t.step3), rh, rl);
+  return static_cast<int>(kd);
 }
+
+}  // namespace
 
 void exp_first(double x, int& scale, double& hi, double& lo) { exp_first_stage(x, 0.0, scale, hi, lo); }
 
 void exp_core(double zh, double zl, int& scale, double& hi, double& lo) {
-  evaluate_exp(zh, zl, scale, hi, lo);
+  double rh, rl;
+  const int k = reduce_exp(zh, zl, rh, rl);
+  const int j = k & (ExpTables::kSize - 1);
+  scale = (k - j) >> ExpTables::kBits;
+  const double u =
+      1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040 + rh * (1.0 / 40320))));
+  const Dd r{rh, rl};
+  const Dd sixth{0x1.5555555555555p-3, 0x1.5555555555555p-57};
+  Dd p = dd_add(sixth, dd_mul(r, Dd{u, 0.0}));
+  p = dd_add(Dd{0.5, 0.0}, dd_mul(r, p));
+  p = dd_add(Dd{1.0, 0.0}, dd_mul(r, p));
+  p = dd_add(Dd{1.0, 0.0}, dd_mul(r, p));
+  const DoubleDouble& T = tables().exp.pow2[j];
+  const Dd y = dd_mul(Dd{T.hi, T.lo}, p);
+  hi = y.hi;
+  lo = y.lo;
 }
 
 namespace {
@@ -104,7 +127,7 @@ __attribute__((noinline)) double exp_second_stage(double x) {
   count_second_stage();
   int scale;
   double hi, lo, y;
-  evaluate_exp(x, 0.0, scale, hi, lo);
+  exp_core(x, 0.0, scale, hi, lo);
   if (!rounds_surely(hi, lo, abs(hi) * kExpCoreError, y)) return slow_exp(x);
   return scale_result(y, scale);
 }

@@ -1,4 +1,4 @@
-// The fast evaluation of e^z shared by exp and pow.
+// The evaluations of e^z shared by exp and pow.
 #ifndef CRMATH_EXP_CORE_H
 #define CRMATH_EXP_CORE_H
 
@@ -10,12 +10,6 @@
 namespace crmath {
 namespace detail {
 inline namespace CRMATH_VARIANT {
-
-// e^(zh + zl) ~ (hi + lo) * 2^scale, for |zh| <= 746 and |zl| <= 2^-40,
-// with hi + lo normalised and within kExpCoreError * |hi| of the exact value
-// (the error analysis is in exp.cpp).
-constexpr double kExpCoreError = 0x1p-66;
-void exp_core(double zh, double zl, int& scale, double& hi, double& lo);
 
 // The first stage of exp, in plain doubles: e^(zh + zl) ~ (hi + lo) *
 // 2^scale, normalised, within kExpFirstError * hi when zl is 0 and
@@ -41,6 +35,12 @@ inline __attribute__((always_inline)) void exp_first_stage(double zh, double zl,
 
 // The same, not inline, for the error-bound test.
 void exp_first(double x, int& scale, double& hi, double& lo);
+
+// The second stage, in double-double throughout: e^(zh + zl) ~ (hi + lo) *
+// 2^scale, normalised, within kExpCoreError * |hi|, for |zh| <= 746 and
+// |zl| <= 2^-40.
+constexpr double kExpCoreError = 0x1p-85;
+void exp_core(double zh, double zl, int& scale, double& hi, double& lo);
 
 // y * 2^scale for -1022 <= scale <= 1024, with y in [0.5, 2] correctly
 // rounded: exact but for overflow.
