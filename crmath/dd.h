@@ -1,8 +1,10 @@
 // Double-double building blocks: exact sums and products of doubles.
 // Written for -ffp-contract=off: the only fused multiply-adds are the
-// explicit ones of the exact products in the FMA variant (variant.h), which
-// give the same product and error as Dekker's method, so every machine
-// computes the same bits. The exact sums and products take any Real with
+// explicit ones of the FMA variant (variant.h): the exact products, which
+// give the same product and error as Dekker's method, and mul_add in the
+// first stages, whose error bounds count two roundings where it rounds
+// once. The results are correctly rounded, so every machine gets the same
+// bits. The exact sums and products take any Real with
 // double arithmetic: a double, or the four doubles of lanes.h.
 #ifndef CRMATH_DD_H
 #define CRMATH_DD_H
@@ -54,6 +56,22 @@ inline FourLanes fused_multiply_add(FourLanes a, FourLanes b, FourLanes c) {
                                                      reinterpret_cast<__m256d>(c)));
 }
 #endif
+
+// a * b + c: rounded once in the FMA variant, twice in the generic one.
+template <class Real>
+inline Real mul_add(Real a, Real b, Real c) {
+#ifdef __FMA__
+  return fused_multiply_add(a, b, c);
+#else
+  return a * b + c;
+#endif
+}
+
+// A constant as a Real: a double, or the same double in every lane.
+template <class Real>
+inline Real splat(double c) {
+  return Real{} + c;
+}
 
 // p + e == a * b exactly, for a pre-split a = ah + al (Dekker), or by one
 // fused multiply-add where the variant has it (the halves then unused).

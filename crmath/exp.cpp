@@ -14,7 +14,8 @@
 //    |r^2/2 + ...| < 2^-17.9 with a few roundings of 2^-53: below 2^-68;
 //  - p = r + that: 2^-53 |p| <= 2^-61.45; T_hi p: 2^-53 |T_hi p|, and the sum
 //    with T_lo: 2^-53 |lo|, each at most 2^-61.44 of T_hi;
-//  - the table entries are exact to 2^-106, the last sum is exact.
+//  - the table entries are exact to 2^-106, the last sum is exact;
+//  - in the FMA variant mul_add rounds once where this counts two.
 // Total below 4.01 * 2^-61.44 < 2^-59.43 of T_hi, 2^-59.42 of the result;
 // kExpFirstError = 2^-59.3 (0x1.a5p-60 > 2^-59.3). pow adds the low part
 // z_l of its z = z_h + z_l (|z_l| < 2^-43) to r: one more rounding of

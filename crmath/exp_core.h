@@ -23,14 +23,16 @@ inline __attribute__((always_inline)) void exp_first_stage(double zh, double zl,
   const ExpTables& t = tables().exp;
   const double kd = (zh * t.inv_step + kShifter) - kShifter;
   const int k = static_cast<int>(kd);
-  const double r = ((zh - kd * t.step1) - kd * t.step_rest) + zl;
+  const double r = mul_add(-kd, t.step_rest, zh - kd * t.step1) + zl;
   const int j = k & (ExpTables::kSize - 1);
   scale = (k - j) >> ExpTables::kBits;  // exact: k - j is a multiple of 128
+  // Estrin's scheme: shorter chains of dependent operations than Horner's.
   const double r2 = r * r;
-  const double p =
-      r + r2 * ((0.5 + r * (1.0 / 6)) + r2 * ((1.0 / 24 + r * (1.0 / 120)) + r2 * (1.0 / 720)));
+  const double q = mul_add(r2, mul_add(r2, 1.0 / 720, mul_add(r, 1.0 / 120, 1.0 / 24)),
+                             mul_add(r, 1.0 / 6, 0.5));
+  const double p = mul_add(r2, q, r);  // q = (e^r - 1 - r) / r^2
   const DoubleDouble& T = t.pow2[j];
-  fast_two_sum(T.hi, T.lo + T.hi * p, hi, lo);
+  fast_two_sum(T.hi, mul_add(T.hi, p, T.lo), hi, lo);
 }
 
 // The same, not inline, for the error-bound test.

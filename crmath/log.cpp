@@ -1,7 +1,8 @@
 // log: x = 2^e * m with m in [1, 2); c ~ 1/m from a table indexed by the
 // top 8 bits of m, so that ln x = e ln2 - ln c + log1p(r) with
 // r = m c - 1, |r| < 2^-8.4. c has 10 significant bits, so m c - 1 is
-// exact in two doubles once m is cut into 43 and 10 bits.
+// exact in two doubles: by a fused multiply-add, or once m is cut into 43
+// and 10 bits (reduce_exactly in log_series.h).
 //
 // Three stages: plain doubles, then double-double, then MPFR, each taken
 // when the one before cannot round; the reduction is shared.
@@ -21,13 +22,16 @@
 // below 2^-69 (bound used: 2^-67).
 //
 // First stage (sum_log_first): the same terms, but r^2 rounded (half its
-// error, 2^-54 r^2 <= 2^-70.8, is dropped, and so is r^2 rl < 2^-79) and
-// the terms after e ln2 - ln c + rh summed in one double: the sum of -r^2/2
-// with the tail and the sum with the small terms lose 2^-53 of at most
-// 2^-17.8 each. With the second stage's 2^-74: below 3 * 2^-70.8 + 2^-74
-// < 2^-68.9 absolute (bound used: 0x1.6p-69 = 2^-68.54). Near 1 (|r| < 2^-8,
-// e ln2 - ln c = 0) the three roundings are of at most 2^-9 |r| and r^2/2:
-// 3 * 2^-62 |r| + 2^-69 |r| < 2^-60.4 of the result (bound used: 2^-60).
+// error, 2^-54 r^2 <= 2^-70.8, is dropped, and so is r^2 rl < 2^-79), the
+// series stopped after r^8 (|r|^9/9 < 2^-78.8 dropped) and the terms after
+// e ln2 - ln c + rh summed in one double: the sum of -r^2/2 with the tail
+// and the sum with the small terms lose 2^-53 of at most 2^-17.8 each; in
+// the FMA variant mul_add rounds once where this counts two. With the
+// second stage's 2^-74: below 3 * 2^-70.8 + 2^-74 + 2^-78.8 < 2^-68.8
+// absolute (bound used: 0x1.6p-69 = 2^-68.54). Near 1 (|r| < 2^-8,
+// e ln2 - ln c = 0) the three roundings are of at most 2^-9 |r| and r^2/2,
+// the dropped terms below 2^-67.1 |r|: 3 * 2^-62 |r| + 2^-69 |r| +
+// 2^-67.1 |r| < 2^-60.3 of the result (bound used: 2^-60).
 #include <cstdint>
 #include <limits>
 

@@ -35,12 +35,8 @@ Lanes evaluate(Lanes x, Lanes& hi, Lanes& lo) {
   const BitLanes biased = (u >> 52) + ((i + 1) >> 8);
   const Lanes ed = (lanes_of(biased | 0x4330000000000000ULL) - 0x1p52) - 1023.0;
   const BitLanes m_bits = fraction | 0x3ff0000000000000ULL;
-  const Lanes m = lanes_of(m_bits);
-  const Lanes m_high = lanes_of(m_bits & ~0x3ffULL);
-  const Lanes m_low = m - m_high;
-  const Lanes c = gather(t.inv, i);
   Lanes rh, rl;
-  two_sum(m_high * c - 1.0, m_low * c, rh, rl);
+  reduce_exactly(lanes_of(m_bits), lanes_of(m_bits & ~0x3ffULL), gather(t.inv, i), rh, rl);
 
   const Lanes L_hi = gather(&t.minus_log_inv[0].hi, i * 2);
   const Lanes L_lo = gather(&t.minus_log_inv[0].lo, i * 2);

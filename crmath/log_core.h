@@ -46,12 +46,8 @@ inline __attribute__((always_inline)) ReducedLog reduce_log(double x, const LogT
   // below 1 has no e ln2 - ln c to cancel.
   if (i == LogTables::kSize - 1) ++e;
   const uint64_t m_bits = fraction | 0x3ff0000000000000ULL;
-  const double m = double_of(m_bits);
-  const double m_high = double_of(m_bits & ~0x3ffULL);
-  const double m_low = m - m_high;
-  const double c = t.inv[i];
   ReducedLog r;
-  two_sum(m_high * c - 1.0, m_low * c, r.rh, r.rl);
+  reduce_exactly(double_of(m_bits), double_of(m_bits & ~0x3ffULL), t.inv[i], r.rh, r.rl);
   r.ed = e;
   r.L = &t.minus_log_inv[i];
   return r;

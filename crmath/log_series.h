@@ -39,23 +39,41 @@ inline Real sum_log(Real rh, Real rl, Real ed, Real L_hi, Real L_lo, double ln2_
 }
 
 // The first stage: as sum_log, in plain doubles but for the sums that are
-// exact (see log.cpp): r^2 rounded, and the small terms with it in one
-// double. Returns a1 as sum_log does.
+// exact (see log.cpp): r^2 rounded, the series to r^8, and the small terms
+// with it in one double. Returns a1 as sum_log does.
 template <class Real>
 inline Real sum_log_first(Real rh, Real rl, Real ed, Real L_hi, Real L_lo, double ln2_hi,
                           double ln2_lo, Real& hi, Real& lo) {
   const Real p = rh * rh;
   const Real p2 = p * p;
+  // r^3 (1/3 - r/4 + ... - r^5/8), by Estrin's scheme.
   const Real tail =
       rh * p *
-      (((1.0 / 3 + rh * (-1.0 / 4)) + p * (1.0 / 5 + rh * (-1.0 / 6))) +
-       p2 * ((1.0 / 7 + rh * (-1.0 / 8)) + p * (1.0 / 9)));
+      mul_add(p2, mul_add(rh, splat<Real>(-1.0 / 8), splat<Real>(1.0 / 7)),
+              mul_add(p, mul_add(rh, splat<Real>(-1.0 / 6), splat<Real>(1.0 / 5)),
+                      mul_add(rh, splat<Real>(-1.0 / 4), splat<Real>(1.0 / 3))));
   const Real a1 = ed * ln2_hi + L_hi;
   Real b1, b2;
   fast_two_sum(a1, rh, b1, b2);
-  const Real small = b2 + ed * ln2_lo + L_lo + rl - rh * rl;
-  fast_two_sum(b1, (-0.5 * p + tail) + small, hi, lo);
+  const Real small = b2 + ed * ln2_lo + L_lo + mul_add(-rh, rl, rl);
+  fast_two_sum(b1, mul_add(p, splat<Real>(-0.5), tail) + small, hi, lo);
   return a1;
+}
+
+// m c - 1 = rh + rl exactly, for m in [1, 2) and c of 10 significant bits
+// with |m c - 1| < 2^-8: with a fused multiply-add, the rounded product and
+// its error, whose sum with t - 1 (exact, t near 1) is exact since
+// |t - 1| >= ulp(t) > |error| unless t = 1; without, m cut into 43 and 10
+// bits (m_high and m - m_high), whose products with c are exact.
+template <class Real>
+inline void reduce_exactly(Real m, Real m_high, Real c, Real& rh, Real& rl) {
+#ifdef __FMA__
+  (void)m_high;
+  const Real t = m * c;
+  fast_two_sum(t - 1.0, fused_multiply_add(m, c, -t), rh, rl);
+#else
+  two_sum(m_high * c - 1.0, (m - m_high) * c, rh, rl);
+#endif
 }
 
 }  // namespace CRMATH_VARIANT
