@@ -73,9 +73,6 @@ __attribute__((noinline)) double pow_second_stage(double ax, double y) {
   count_second_stage();
   double lh, ll;
   const double log_error = log_core(ax, lh, ll);
-  // |y| >= 2^64 with x != 1 puts |z| far beyond the range of e^z (and
-  // would overflow the exact product below).
-  if (abs(y) >= 0x1p64) return ((lh > 0) == (y > 0)) ? kInf : 0.0;
   double zh, zl;
   times_log(y, lh, ll, zh, zl);
   int scale;
@@ -86,27 +83,32 @@ __attribute__((noinline)) double pow_second_stage(double ax, double y) {
   return scale_result(r, scale);
 }
 
-// |x|^y for finite x != 0, y finite, y != 0, x != 1: the first stage.
+// |x|^y where z = y ln|x| lies outside [-708, 709.8]. The thresholds lie
+// far from the ends of the range (ln of the largest double is 709.78, of
+// half the smallest -745.13) for any error of z.
+__attribute__((noinline)) double pow_outside_range(double ax, double y, double zh) {
+  if (zh > 709.8) return kInf;
+  if (zh < -745.2) return 0.0;
+  // Results below 2^-1022 round twice when scaled: exact path.
+  return slow_pow(ax, y);
+}
+
+// |x|^y for finite x != 0, |y| < 2^64 (the exact product below cannot
+// overflow), y != 0: the first stage.
 inline double pow_finite(double x, double y) {
   const double ax = abs(x);
   const LogTables& t = tables().log;
   double lh, ll;
   const double log_error = log_first_stage(reduce_log(ax, t), t, lh, ll);
-  // |y| >= 2^64 with x != 1 puts |z| far beyond the range of e^z (and
-  // would overflow the exact product below).
-  if (abs(y) >= 0x1p64) return ((lh > 0) == (y > 0)) ? kInf : 0.0;
   double zh, zl;
   times_log(y, lh, ll, zh, zl);
-  // The thresholds lie far from the ends of the range (ln of the largest
-  // double is 709.78, of half the smallest -745.13) for any error of z.
-  if (zh > 709.8) return kInf;
-  if (zh < -745.2) return 0.0;
-  // Results below 2^-1022 round twice when scaled: exact path.
-  if (zh < -708.0) return slow_pow(ax, y);
+  // -708 <= zh <= 709.8, by one comparison.
+  if (!(abs(zh - 0.9) <= 708.9)) return pow_outside_range(ax, y, zh);
   int scale;
   double hi, lo, r;
   exp_first_stage(zh, zl, scale, hi, lo);
-  const double err = hi * (kExpFirstErrorWithLow + z_error(y, zh, log_error));
+  // z_error with |zh| 2^-100 <= 2^-90.4 in the constant.
+  const double err = hi * (kExpFirstErrorWithLow + 0x1p-90 + abs(y) * log_error * 1.01);
   if (!rounds_surely(hi, lo, err, r)) return pow_second_stage(ax, y);
   return scale_result(r, scale);
 }
@@ -125,6 +127,9 @@ __attribute__((noinline)) double pow_general(double x, double y) {
   // One correctly rounded operation each.
   if (y == 2.0) return x * x;
   if (y == 1.0) return x;
+  // |y| >= 2^64, an even integer, with |x| != 1 puts |z| far beyond the
+  // range of e^z.
+  if (abs(y) >= 0x1p64) return abs(x) == 1.0 ? 1.0 : ((abs(x) > 1.0) == (y > 0)) ? kInf : 0.0;
   if (x < 0.0) {
     if (!is_integer(y)) return (x - x) / (x - x);  // invalid: the default NaN
     const double r = pow_finite(x, y);
@@ -137,10 +142,11 @@ __attribute__((noinline)) double pow_general(double x, double y) {
 
 double pow(double x, double y) {
   const uint64_t ux = bits_of(x), uy = bits_of(y);
-  // x positive, normal and finite, and y finite and not zero, by two
-  // comparisons of the bits (y's sign shifted out): the programs' case.
-  // x = 1 needs no test of its own there: ln 1 = 0 and e^0 = 1 exactly.
-  if (ux - 0x0010000000000000ULL < 0x7fe0000000000000ULL && (uy << 1) - 1 < 0xffdfffffffffffffULL) {
+  // x positive, normal and finite, and 0 < |y| < 2^64, by two comparisons
+  // of the bits (y's sign shifted out): the programs' case. x = 1 needs no
+  // test of its own there: ln 1 = 0 and e^0 = 1 exactly.
+  if (ux - 0x0010000000000000ULL < 0x7fe0000000000000ULL &&
+      (uy << 1) - 1 < (0x43f0000000000000ULL << 1) - 1) {
     if (y == 2.0) return x * x;  // CMA-ES's first generation asks for a square
     return pow_finite(x, y);
   }

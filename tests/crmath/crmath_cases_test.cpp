@@ -108,6 +108,15 @@ const Case kSpecial[] = {
     {"pow", -1e300, 3.0, -kInf},
     {"pow", 0.5, 1e300, 0.0},
     {"pow", 1.5, -1e300, 0.0},
+    {"pow", 1.0, 0x1p70, 1.0},  // +-1 to huge even powers: 1, not 0 or inf
+    {"pow", 1.0, -0x1p70, 1.0},
+    {"pow", -1.0, 0x1p70, 1.0},
+    {"pow", -1.0, -0x1p64, 1.0},
+    {"pow", -1.0, 0x1p63, 1.0},
+    {"pow", 2.0, 0x1p64, kInf},
+    {"pow", -0.5, 0x1p64, 0.0},
+    {"pow", 0x1.0000000000001p0, 0x1.fffffffffffffp63, kInf},
+    {"pow", 0x1.fffffffffffffp-1, -0x1.fffffffffffffp63, kInf},
 };
 
 // Exact results, exact midpoints (ties to even) and the boundaries of
