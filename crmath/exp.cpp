@@ -138,9 +138,10 @@ __attribute__((noinline)) double exp_second_stage(double x) {
 double exp(double x) {
   using namespace detail;
   // Below -708 the result is (nearly) subnormal and rounds a second time
-  // when scaled; that narrow range goes to the exact path.
-  if (!(x > -708.0 && x < 709.79)) return exp_outside_range(x);
-  if (abs(x) < 0x1p-54) return 1.0 + x;
+  // when scaled; that narrow range goes to the exact path. -708 < x <
+  // 709.79 by one comparison (NaN fails it). Tiny arguments need no test
+  // of their own: r = x there and the first stage returns 1 or a neighbour.
+  if (!(abs(x - 0.895) < 708.895)) return exp_outside_range(x);
   int scale;
   double hi, lo, y;
   exp_first_stage(x, 0.0, scale, hi, lo);
