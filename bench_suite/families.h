@@ -4,6 +4,7 @@
 #define BENCH_SUITE_FAMILIES_H
 
 #include "instance.h"
+#include "instance_random.h"
 
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace bench_suite {
 typedef double (*Evaluator)(const Instance& in, const double* x);
 // Moves the drawn optimum where the function wants it.
 typedef void (*Adjuster)(Instance& in);
+// Draws what the function needs beyond x_opt, R and Q, from the instance's
+// generator where those draws left it.
+typedef void (*FurtherDraws)(Instance& in, InstanceRandom& random);
 
 // z = R x for a vector.
 std::vector<double> rotated(const Rotation& R, const std::vector<double>& x);
@@ -54,6 +58,11 @@ double lunacek(const Instance& in, const double* x);
 double ackley(const Instance& in, const double* x);
 void schwefelOptimum(Instance& in);
 void lunacekOptimum(Instance& in);
+
+// Gallagher's Gaussian peaks, 101 or 21 of them (gaussian_peaks.cpp).
+double gaussianPeaks(const Instance& in, const double* x);
+void manyPeaks(Instance& in, InstanceRandom& random);
+void fewPeaks(Instance& in, InstanceRandom& random);
 
 }  // namespace bench_suite
 

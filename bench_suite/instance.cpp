@@ -59,6 +59,10 @@ Rotation drawRotation(InstanceRandom& random, int n) {
 
 Instance drawInstance(int number, int dim, int instance) {
   InstanceRandom random(instanceSeed(number, dim, instance));
+  return drawInstance(random, dim);
+}
+
+Instance drawInstance(InstanceRandom& random, int dim) {
   Instance in;
   in.dim = dim;
   in.xopt.resize(dim);

@@ -7,6 +7,8 @@
 
 namespace bench_suite {
 
+class InstanceRandom;
+
 // An orthogonal dim x dim matrix, row major.
 struct Rotation {
   int dim = 0;
@@ -17,11 +19,21 @@ struct Rotation {
   void applyTransposed(const double* x, double* out) const;
 };
 
+// One Gaussian peak of the peaks functions: height exp(-q / (2 dim)) with
+// q = sum over k of curvature[k] (R x - rotated_centre)[k]^2.
+struct Peak {
+  double height = 0.0;
+  std::vector<double> centre;
+  std::vector<double> rotated_centre;  // R centre
+  std::vector<double> curvature;       // the diagonal of the peak's conditioning
+};
+
 struct Instance {
   int dim = 0;
   std::vector<double> xopt;  // where the function takes its minimum
   Rotation R;
   Rotation Q;
+  std::vector<Peak> peaks;  // the peaks functions' only; the first is the highest
 };
 
 // Draws, in this order: dim uniforms u giving xopt[i] = 8u - 4, then R and
@@ -29,6 +41,9 @@ struct Instance {
 // row with modified Gram-Schmidt. The seed is instanceSeed(number, dim,
 // instance).
 Instance drawInstance(int number, int dim, int instance);
+// The same draws from a generator the caller holds, which goes on from
+// where they left it.
+Instance drawInstance(InstanceRandom& random, int dim);
 
 }  // namespace bench_suite
 

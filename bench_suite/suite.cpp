@@ -4,6 +4,7 @@
 
 #include "families.h"
 #include "instance.h"
+#include "instance_random.h"
 
 #include <stdexcept>
 
@@ -16,10 +17,10 @@ struct Entry {
   int number;  // also part of every instance's seed
   Evaluator evaluate;
   Adjuster adjust;  // null: the drawn optimum is used as it is
+  FurtherDraws draw_more = nullptr;
 };
 
-// Numbered as in the usual noiseless suite of 24; 21 and 22 (the
-// Gallagher peaks) are not here, Ackley is added as 25.
+// Numbered as in the usual noiseless suite of 24, with Ackley added as 25.
 const Entry kFunctions[] = {
     {"sphere", 1, sphere, nullptr},
     {"ellipsoid", 2, ellipsoid, nullptr},
@@ -41,6 +42,8 @@ const Entry kFunctions[] = {
     {"schaffers_ill", 18, schaffersIll, nullptr},
     {"griewank_rosenbrock", 19, griewankRosenbrock, rotatedRosenbrockOptimum},
     {"schwefel", 20, schwefel, schwefelOptimum},
+    {"gallagher_101", 21, gaussianPeaks, nullptr, manyPeaks},
+    {"gallagher_21", 22, gaussianPeaks, nullptr, fewPeaks},
     {"katsuura", 23, katsuura, nullptr},
     {"lunacek", 24, lunacek, lunacekOptimum},
     {"ackley", 25, ackley, nullptr},
@@ -69,8 +72,10 @@ Problem::Problem(const std::string& name, int dim, int instance) {
   m_name = e.name;
   m_number = e.number;
   m_evaluate = e.evaluate;
-  m_instance.reset(new Instance(drawInstance(e.number, dim, instance)));
+  InstanceRandom random(instanceSeed(e.number, dim, instance));
+  m_instance.reset(new Instance(drawInstance(random, dim)));
   if (e.adjust) e.adjust(*m_instance);
+  if (e.draw_more) e.draw_more(*m_instance, random);
 }
 
 Problem::~Problem() = default;

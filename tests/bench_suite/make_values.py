@@ -61,7 +61,10 @@ def orthonormal(rows):
 
 
 def draw(number, dim, instance):
-    g = SplitMix64(seed_of(number, dim, instance))
+    return draw_from(SplitMix64(seed_of(number, dim, instance)), dim)
+
+
+def draw_from(g, dim):
     xopt = [8.0 * g.uniform() - 4.0 for _ in range(dim)]
     mats = []
     for _ in range(2):
@@ -434,6 +437,57 @@ FUNCTIONS = [
     ("ackley", 25, None, f_ackley),
 ]
 
+# Gallagher's Gaussian peaks: the instance's generator goes on after x_opt,
+# R and Q. Each peak is (height, centre, diagonal of its conditioning).
+
+def shuffled(g, size):
+    order = list(range(size))
+    for k in range(size - 1, 0, -1):
+        j = int(g.uniform() * (k + 1))
+        order[k], order[j] = order[j], order[k]
+    return order
+
+
+def draw_peaks(number, dim, instance, count, global_alpha, reach):
+    g = SplitMix64(seed_of(number, dim, instance))
+    xopt, R, Q = draw_from(g, dim)
+    exponents = shuffled(g, count - 1)
+    centres = [[reach * v for v in xopt]]
+    for _ in range(count - 1):
+        centres.append([reach * (10.0 * g.uniform() - 5.0) for _ in range(dim)])
+    peaks = []
+    for i in range(count):
+        if i == 0:
+            alpha, height = global_alpha, 10.0
+        else:
+            alpha = 1000.0 ** (2.0 * exponents[i - 1] / (count - 2))
+            height = 1.1 + 8.0 * (i - 1) / (count - 2)
+        order = shuffled(g, dim)
+        diagonal = [alpha ** (0.5 * frac(order[k], dim)) / alpha ** 0.25 for k in range(dim)]
+        peaks.append((height, centres[i], diagonal))
+    return centres[0], R, peaks
+
+
+def f_peaks(x, R, peaks):
+    n = len(x)
+    best = 0.0
+    for height, centre, diagonal in peaks:
+        z = mul(R, minus(x, centre))
+        q = 0.0
+        for c, v in zip(diagonal, z):
+            q += c * v * v
+        best = max(best, height * math.exp(-q / (2.0 * n)))
+    t = t_osz(10.0 - best)
+    return t * t + pen(x)
+
+
+# Their rows follow the others' (name, number, peaks, the global peak's
+# alpha, the reach of the centres).
+PEAK_FUNCTIONS = [
+    ("gallagher_101", 21, 101, 1000.0, 1.0),
+    ("gallagher_21", 22, 21, 1e6, 0.98),
+]
+
 DIMS = (2, 5, 10)
 INSTANCES = (1, 7)
 
@@ -459,8 +513,17 @@ def rows():
                 if adjust:
                     xo = adjust(xo, R)
                 for label, x in points(xo, R):
-                    yield "%s,%d,%d,%s,%r,%s" % (
-                        name, n, inst, label, f(x, xo, R, Q), ";".join(repr(v) for v in x))
+                    yield row(name, n, inst, label, f(x, xo, R, Q), x)
+    for name, number, count, alpha, reach in PEAK_FUNCTIONS:
+        for n in DIMS:
+            for inst in INSTANCES:
+                xo, R, peaks = draw_peaks(number, n, inst, count, alpha, reach)
+                for label, x in points(xo, R):
+                    yield row(name, n, inst, label, f_peaks(x, R, peaks), x)
+
+
+def row(name, n, inst, label, value, x):
+    return "%s,%d,%d,%s,%r,%s" % (name, n, inst, label, value, ";".join(repr(v) for v in x))
 
 
 def same_row(made, stored):

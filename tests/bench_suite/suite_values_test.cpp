@@ -101,6 +101,7 @@ std::vector<double> handPoint(const bench_suite::Problem& p, const std::string& 
   if (where == "first+1") x[0] += 1.0;
   if (where == "last+1") x[n - 1] += 1.0;
   if (where == "origin") x.assign(n, 0.0);
+  if (where == "first=1000") x[0] = 1000.0;
   if (where == "valley0") {
     // z = c (x - xopt) + 1 = 0 with c = 1 below 64 dimensions.
     for (double& v : x) v -= 1.0;
@@ -122,6 +123,10 @@ TEST(SuiteValues, HandComputedValues) {
       // At 0 every coordinate is inside the corner: 5 sum 10^(i/(n-1)).
       {"linear_slope", 2, "origin", 5.0 * (1.0 + 10.0), 1e-12},
       {"linear_slope", 3, "origin", 5.0 * (1.0 + std::sqrt(10.0) + 10.0), 1e-12},
+      // Far from every peak: T_osz(10)^2, T_osz(10) = 10 exp(0.049 (sin(10 ln 10) +
+      // sin(7.9 ln 10))) = 9.304052941529672, plus the penalty 995^2.
+      {"gallagher_101", 4, "first=1000", 86.56540113878695 + 995.0 * 995.0, 1e-6},
+      {"gallagher_21", 4, "first=1000", 86.56540113878695 + 995.0 * 995.0, 1e-6},
   };
   for (const HandCase& c : cases) {
     bench_suite::Problem p(c.function, c.dim, 3);
@@ -169,7 +174,7 @@ TEST(SuiteInstances, OptimaInsideTheDomain) {
 TEST(SuiteNames, UnknownNamesAndSmallDimensionsAreRefused) {
   EXPECT_THROW(bench_suite::Problem("sphere_x", 5, 1), std::invalid_argument);
   EXPECT_THROW(bench_suite::Problem("sphere", 1, 1), std::invalid_argument);
-  EXPECT_EQ(bench_suite::functionNames().size(), 23u);
+  EXPECT_EQ(bench_suite::functionNames().size(), 25u);
   EXPECT_EQ(bench_suite::functionNames().front(), "sphere");
   EXPECT_EQ(bench_suite::Problem("lunacek", 3, 1).number(), 24);
 }

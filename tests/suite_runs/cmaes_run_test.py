@@ -112,7 +112,8 @@ class Refusals(unittest.TestCase):
 
     def test_help_lists_every_function(self):
         done = run(program("CMAES_RUN"), "--help")
-        for name in ("sphere", "griewank_rosenbrock", "lunacek", "ackley"):
+        for name in ("sphere", "griewank_rosenbrock", "gallagher_101", "gallagher_21", "lunacek",
+                     "ackley"):
             self.assertIn(" " + name, done.stdout)
 
 

@@ -106,7 +106,7 @@ class CompareEndToEnd(unittest.TestCase):
         done = compare("--out", "unused", "--dims", "2,5", "--instances", "1-3", "--seeds", "1,2",
                        "--algorithms", "project,deap", "--dry-run")
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout, "552 runs: 2 algorithms, 23 functions, 2 dimensions, "
+        self.assertEqual(done.stdout, "600 runs: 2 algorithms, 25 functions, 2 dimensions, "
                                       "3 instances, 2 seeds\n")
 
     def test_unknown_algorithm_refused(self):

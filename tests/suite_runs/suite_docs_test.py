@@ -75,7 +75,7 @@ class SuiteBlocks(unittest.TestCase):
         done = subprocess.run(["/usr/bin/python3"] + words + ["--build", BUILD, "--dry-run"],
                               cwd=SOURCE, capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout, "1380 runs: 3 algorithms, 23 functions, 4 dimensions, "
+        self.assertEqual(done.stdout, "1500 runs: 3 algorithms, 25 functions, 4 dimensions, "
                                       "5 instances, 1 seeds\n")
 
     def test_the_fixture_command_writes_the_committed_fixture(self):
