@@ -9,7 +9,8 @@ Each row: function, dim, instance, point, f - f_opt, the point's
 coordinates separated by ';'. The points are the optimum, a shifted point
 (the optimum plus 0.3 (i + 1) / n in coordinate i), a rotated one (the
 optimum plus R^T v with v[i] = 0.7 (-1)^i) and one partly outside [-5, 5]
-(6 cos(i + 1))."""
+(6 cos(i + 1)). The Gaussian peaks functions' rows come last, so that the
+rows of the functions before them stay as they were."""
 
 import math
 import sys
