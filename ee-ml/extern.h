@@ -120,11 +120,17 @@ static const double FACTOR_UNIFORME = 4.656612875e-10;
 // an int (which might be Seed). Made from Seed; whoever makes one writes
 // the state back to Seed before anything else reads it.
 struct Generador {
+  static constexpr uint32_t kMultiplicador = 65539u;
   uint32_t estado;
 
+  // The state `pasos` draws after `e`, for a multiplier kMultiplicador^pasos
+  // (mod 2^32: the modulus 2^31 divides it).
+  static uint32_t Avanza(uint32_t e, uint32_t multiplicador) { return (e * multiplicador) & 0x7fffffffu; }
+  static double UniformeDe(uint32_t e) { return static_cast<double>(e) * FACTOR_UNIFORME; }
+
   __attribute__((always_inline)) double Uniforme() {
-    estado = (estado * 65539u) & 0x7fffffffu;
-    return static_cast<double>(estado) * FACTOR_UNIFORME;
+    estado = Avanza(estado, kMultiplicador);
+    return UniformeDe(estado);
   }
   // An index from 0 to k - 1. The 0 of the range's lower end is not added:
   // 0 + x differs from x only in the sign of a zero, which int ignores.

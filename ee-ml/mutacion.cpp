@@ -89,14 +89,18 @@ PASO_DE_MUTACION void RotaVector(const Mutador &m, const TipoGen *g, int rotacio
   for (int k = m.nl_alfa; k <= m.nm_alfa; k++) {
     const int a = m.n_x - k - 1;
     int b = m.n_x - 1;
+    // z[a] stays in a register for the k rotations that move it (b > a
+    // always): it is their chain of dependent operations.
+    float za = z[a];
     for (int r = 0; r < k; r++) {
-      const double x1 = z[a], x2 = z[b];
+      const double x1 = za, x2 = z[b];
       const double si = m.senos[nq - primero], co = m.cosenos[nq - primero];
       z[b] = static_cast<float>(x1 * si + x2 * co);
-      z[a] = static_cast<float>(x1 * co - x2 * si);
+      za = static_cast<float>(x1 * co - x2 * si);
       b--;
       nq--;
     }
+    z[a] = za;
   }
 }
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "crmath.h"
 #include "extern.h"
@@ -42,19 +45,39 @@ class LoteNormales {
  private:
   static constexpr int kLote = 256;
 
+  // The uniforms of a batch come from two chains of the generator's states,
+  // u1's and u2's, each stepping two draws at a time: the same states as
+  // one chain, with half the wait on each multiplication.
   __attribute__((noinline)) void Llena() {
     inicio_ = gen_.estado;
     n_ = previstas_ > 0 ? static_cast<int>(std::min<long>(kLote, previstas_)) : kLote;
     previstas_ -= n_;
+    constexpr uint32_t kDosPasos = Generador::kMultiplicador * Generador::kMultiplicador;
+    uint32_t e1 = Generador::Avanza(gen_.estado, Generador::kMultiplicador);
+    uint32_t e2 = Generador::Avanza(e1, Generador::kMultiplicador);
     for (int k = 0; k < n_; k++) {
-      radio_[k] = gen_.Uniforme();
-      seno_[k] = 6.2831852 * gen_.Uniforme();
-      estado_tras_[k] = gen_.estado;
+      radio_[k] = Generador::UniformeDe(e1);
+      seno_[k] = 6.2831852 * Generador::UniformeDe(e2);
+      estado_tras_[k] = e2;
+      e1 = Generador::Avanza(e1, kDosPasos);
+      e2 = Generador::Avanza(e2, kDosPasos);
     }
+    gen_.estado = estado_tras_[n_ - 1];
     crmath::log_array(radio_, radio_, n_);
-    for (int k = 0; k < n_; k++) radio_[k] = sqrt(-2.0 * radio_[k]);
+    RaicesDeMenosDosVeces(radio_, n_);
     crmath::sin_array(seno_, seno_, n_);
     i_ = 0;
+  }
+
+  // x[k] = sqrt(-2 x[k]): two at a time where the processor has SSE2 (a
+  // square root is exact, so its instruction gives the bits of sqrt).
+  static void RaicesDeMenosDosVeces(double *x, int n) {
+    int k = 0;
+#ifdef __SSE2__
+    for (; k + 2 <= n; k += 2)
+      _mm_storeu_pd(x + k, _mm_sqrt_pd(_mm_mul_pd(_mm_set1_pd(-2.0), _mm_loadu_pd(x + k))));
+#endif
+    for (; k < n; k++) x[k] = sqrt(-2.0 * x[k]);
   }
 
   Generador gen_;
