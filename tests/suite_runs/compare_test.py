@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""suite_runs/runtimes.py and scripts/suite-compare: runtimes to targets
-and their ECDF against hand-computed values, and a small comparison run
-end to end (its tables, its picture, its resume)."""
+"""Runtimes to targets read from a suite program's lines and their ECDF
+against hand-computed values, and scripts/suite-compare end to end (the
+sweep's tables, its picture, the summary, the export, its resume)."""
 import csv
 import os
 import subprocess
@@ -11,8 +11,8 @@ import unittest
 
 SOURCE = os.environ["SUITE_SOURCE"]
 BUILD = os.environ["SUITE_BUILD"]
-sys.path.insert(0, os.path.join(SOURCE, "suite_runs"))
-import runtimes  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+from sweeplib import cmaes_run, suite_output, targets  # noqa: E402
 
 COMPARE = os.path.join(SOURCE, "scripts", "suite-compare")
 
@@ -38,29 +38,41 @@ Evaluaciones: 60. Busquedas: 3
 """
 
 
+def run_of(text):
+    result = suite_output.parse(text)
+    return targets.Run(cmaes_run.run_trace({}, result), cmaes_run.run_budget({}, result))
+
+
 class Runtimes(unittest.TestCase):
     def test_first_evaluation_at_or_below_each_target(self):
-        self.assertEqual(runtimes.runtimes(RUN, [200.0, 100.0, 9.0, 1.0, 1e-3]),
+        run = run_of(RUN)
+        self.assertEqual([run.runtime(t) for t in [200.0, 100.0, 9.0, 1.0, 1e-3]],
                          [1, 5, 5, 37, None])
-        self.assertEqual(runtimes.spent(RUN), 60)
-        self.assertTrue(runtimes.is_complete(RUN))
-        self.assertFalse(runtimes.is_complete(RUN[:-10]))
+        self.assertEqual(run.budget, 60)
+        self.assertTrue(suite_output.is_complete(RUN))
+        self.assertFalse(suite_output.is_complete(RUN[:-10]))
+        self.assertEqual(suite_output.parse(RUN[:-10]).status, "failed")
 
     def test_ecdf_counts_pairs_reached_within_each_budget(self):
         # Two runs of three targets: reached at 1, 5, 37 and at 10; two never.
-        pairs = [[1, 5, 37], [10, None, None]]
-        self.assertEqual(runtimes.ecdf([0, 1, 9, 10, 37, 1000], pairs),
-                         [0.0, 1 / 6, 2 / 6, 3 / 6, 4 / 6, 4 / 6])
+        runs = [targets.Run([(1, 3.0), (5, 2.0), (37, 1.0)], 40), targets.Run([(10, 3.0)], 40)]
+        self.assertEqual(targets.ecdf(runs, [3.0, 2.0, 1.0]),
+                         [(1, 1 / 6), (5, 2 / 6), (10, 3 / 6), (37, 4 / 6)])
 
     def test_the_default_targets(self):
-        self.assertEqual(len(runtimes.TARGETS), 51)
-        self.assertEqual(runtimes.TARGETS[0], 100.0)
-        self.assertAlmostEqual(runtimes.TARGETS[-1], 1e-8, delta=1e-20)
+        self.assertEqual(len(cmaes_run.SUITE_TARGETS), 51)
+        self.assertEqual(cmaes_run.SUITE_TARGETS[0], 100.0)
+        self.assertAlmostEqual(cmaes_run.SUITE_TARGETS[-1], 1e-8, delta=1e-20)
 
 
 def compare(*args):
     return subprocess.run(["/usr/bin/python3", COMPARE, "--build", BUILD] + list(args),
                           capture_output=True, text=True)
+
+
+def read_rows(path):
+    with open(path) as f:
+        return list(csv.DictReader(f))
 
 
 class CompareEndToEnd(unittest.TestCase):
@@ -71,35 +83,41 @@ class CompareEndToEnd(unittest.TestCase):
                     "--jobs", "2"]
             done = compare(*args)
             self.assertEqual(done.returncode, 0, done.stderr)
-            with open(os.path.join(out, "targets.csv")) as f:
-                rows = list(csv.DictReader(f))
+            rows = read_rows(os.path.join(out, "targets.csv"))
             self.assertEqual(len(rows), 2 * 2 * 2 * 51)
             # A row's runtime is the run's own first line at or below it.
             row = next(r for r in rows if r["function"] == "sphere" and r["dim"] == "3"
-                       and r["instance"] == "2" and r["target"] == "1.0e-08")
-            path = os.path.join(out, "runs", "project", "sphere", "d-3_i-2_s-1.txt")
+                       and r["instance"] == "2" and float(r["target"]) == 1e-8)
+            path = os.path.join(out, "runs", "project_sphere_d3_i2", "seed-1", "output.txt")
             with open(path) as f:
                 text = f.read()
-            first = next(e for e, b in runtimes.improvements(text) if b <= 1e-8)
-            self.assertEqual(row["evaluations"], str(first))
-            self.assertEqual(row["budget"], "900")
+            first = run_of(text).runtime(1e-8)
+            self.assertEqual(row["ert_evaluations"], "%.6e" % first if first else "inf")
+            (final,) = [r for r in read_rows(os.path.join(out, "final.csv"))
+                        if r["config"] == "project_sphere_d3_i2"]
+            self.assertEqual(final["budget"], "900")
             self.assertIn("| 3 | project | 4 |", done.stdout)
             with open(os.path.join(out, "summary.md")) as f:
                 self.assertEqual(f.read(), done.stdout)
             self.assertGreater(os.path.getsize(os.path.join(out, "ecdf.png")), 1000)
-            # IOHanalyzer's layout: that run is the second (instance, seed) pair.
+            # IOHanalyzer's layout: that run is the second (instance, seed) pair;
+            # its improvements, then the evaluations it spent.
             with open(os.path.join(out, "ioh", "runs.csv")) as f:
                 ioh = list(csv.reader(f))
             self.assertEqual(ioh[0], ["algorithm", "function", "dimension", "run", "evaluations",
                                       "best-so-far"])
-            mine = [r for r in ioh[1:] if r[:4] == ["project", "sphere", "3", "2"]]
-            self.assertEqual([(int(r[4]), float(r[5])) for r in mine],
-                             runtimes.improvements(text))
+            mine = [(int(r[4]), float(r[5])) for r in ioh[1:]
+                    if r[:4] == ["project", "sphere", "3", "2"]]
+            trace = run_of(text).trace
+            if run_of(text).budget > trace[-1][0]:
+                trace.append((run_of(text).budget, trace[-1][1]))
+            self.assertEqual(mine, trace)
             # Again: every run's output is complete, none is run again.
             before = os.stat(path).st_mtime_ns
             again = compare(*args)
             self.assertEqual(again.returncode, 0, again.stderr)
             self.assertEqual(os.stat(path).st_mtime_ns, before)
+            self.assertIn("8 runs, 8 finished before, 0 to run", again.stderr)
             self.assertEqual(again.stdout, done.stdout)
 
     def test_dry_run_counts_the_runs(self):

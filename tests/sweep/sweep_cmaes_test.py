@@ -13,6 +13,7 @@ import unittest
 import sweep_support as support
 from sweep_support import read
 from sweep_targets_test import page_blocks
+from sweeplib import cmaes_run, suite_output
 
 BUILD = os.environ.get("SUITE_BUILD") or os.path.join(support.SOURCE_DIR, "build")
 PROGRAMS = os.path.join(BUILD, "suite_runs")
@@ -100,6 +101,47 @@ def expected_tables(algorithms, seeds, version):
 def versions(out):
     with open(os.path.join(out, "final.csv")) as f:
         return {r["algorithm"]: r["program_version"] for r in csv.DictReader(f)}
+
+
+# A completed run's output: improvements at evaluations 1, 5 and 40.
+RUN = """Algoritmo = cmaes_ls
+Semilla = 1
+
+Programa en ejecucion ...
+
+
+ Evaluaciones: 1. Mejor Individuo: 1.500000e+02. Busqueda: 1
+ Evaluaciones: 5. Mejor Individuo: 9.000000e+00. Busqueda: 1
+ Evaluaciones: 40. Mejor Individuo: 2.000000e-03. Busqueda: 2
+
+Mejor Individuo:
+ (1.000000e+00, 2.000000e+00)
+
+Fitness: 2.000000e-03. Evaluacion Mejor: 40
+Evaluaciones: 60. Busquedas: 3
+
+
+*****  FIN DEL PROGRAMA CMA-ES *******
+"""
+
+
+class SuiteOutputTest(unittest.TestCase):
+    def test_completed_and_unfinished_outputs(self):
+        result = suite_output.parse(RUN)
+        self.assertEqual((result.status, result.best, result.best_generation, result.spent,
+                          result.searches), ("ok", "2.000000e-03", "40", "60", "3"))
+        self.assertEqual(result.progress, [("1", "1.500000e+02", "1"), ("5", "9.000000e+00", "1"),
+                                           ("40", "2.000000e-03", "2")])
+        self.assertEqual(cmaes_run.run_budget({}, result), 60)
+        # (output, why it failed)
+        cases = [(None, "no output"), ("", "empty output"),
+                 (RUN[:RUN.index("Fitness")], "output ends before the closing banner"),
+                 (RUN.replace("Evaluaciones: 60", "Evaluaciones: sesenta"),
+                  "closing banner without a final report")]
+        for text, message in cases:
+            with self.subTest(message=message):
+                failed = suite_output.parse(text)
+                self.assertEqual((failed.status, failed.message), ("failed", message))
 
 
 class ParallelSuiteSweepTest(unittest.TestCase):
