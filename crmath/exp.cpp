@@ -3,22 +3,25 @@
 // its Taylor series. Three stages: plain doubles, then double-double, then
 // MPFR, each taken when the one before cannot round.
 //
-// First stage: r in one double, p ~ e^r - 1 in double, and the result
-// T_hi + (T_lo + T_hi p), the correction summed exactly onto T_hi.
-// Error budget (relative to T_hi; the result is at least 0.996 T_hi):
+// First stage: r in one double, p ~ e^r - 1 - r in double, and the result
+// T_hi + (T_lo + T_hi r + T_hi r^2 q), the correction summed exactly onto
+// T_hi. Error budget (relative to T_hi; the result is at least 0.996 T_hi):
+//  - k is an integer near z 128/ln2 (the product rounded or not), so
+//    |r| <= 2^-8.47 but for the rounding of k and pow's z_l;
 //  - r = (x - k step1) - k step_rest: k step1 and the difference are exact
 //    (as below); k step_rest (|.| < 2^-25.9) and the representation of
-//    step_rest lose below 2^-78, the last subtraction 2^-53 |r| <= 2^-61.47
-//    (|r| <= 2^-8.47), which is the relative error it causes in e^r;
-//  - series truncated after r^6: below 2^-71; the terms after r in double,
-//    |r^2/2 + ...| < 2^-17.9 with a few roundings of 2^-53: below 2^-68;
-//  - p = r + that: 2^-53 |p| <= 2^-61.45; T_hi p: 2^-53 |T_hi p|, and the sum
-//    with T_lo: 2^-53 |lo|, each at most 2^-61.44 of T_hi;
+//    step_rest lose below 2^-78, the last subtraction 2^-53 |r| <= 2^-61.47,
+//    which is the relative error it causes in e^r;
+//  - series truncated after r^6: below 2^-71; q = (e^r - 1 - r) / r^2 in
+//    double, |r^2 q| < 2^-17.9, with a few roundings of 2^-53 and the
+//    rounding of T_hi r^2: below 2^-68;
+//  - T_hi r: 2^-53 |T_hi r|, its sum with T_lo and the sum with T_hi r^2 q:
+//    2^-53 of at most 1.01 |T_hi r| each, each at most 2^-61.45 of T_hi;
 //  - the table entries are exact to 2^-106, the last sum is exact;
 //  - in the FMA variant mul_add rounds once where this counts two.
 // Total below 4.01 * 2^-61.44 < 2^-59.43 of T_hi, 2^-59.42 of the result;
 // kExpFirstError = 2^-59.3 (0x1.a5p-60 > 2^-59.3). pow adds the low part
-// z_l of its z = z_h + z_l (|z_l| < 2^-43) to r: one more rounding of
+// z_l of its z = z_h + z_l (|z_l| < 2^-42) to r: one more rounding of
 // 2^-53 |r|, 5.01 * 2^-61.44 < 2^-59.1 in all (kExpFirstErrorWithLow =
 // 2^-59).
 //

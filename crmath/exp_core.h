@@ -13,7 +13,7 @@ inline namespace CRMATH_VARIANT {
 
 // The first stage of exp, in plain doubles: e^(zh + zl) ~ (hi + lo) *
 // 2^scale, normalised, within kExpFirstError * hi when zl is 0 and
-// kExpFirstErrorWithLow * hi when |zl| <= 2^-43, for -746 < zh < 709.8
+// kExpFirstErrorWithLow * hi when |zl| <= 2^-42, for -746 < zh < 709.8
 // (the analysis is in exp.cpp). Inline: exp and pow are its callers.
 constexpr double kExpFirstError = 0x1.a5p-60;
 constexpr double kExpFirstErrorWithLow = 0x1p-59;
@@ -21,7 +21,7 @@ inline __attribute__((always_inline)) void exp_first_stage(double zh, double zl,
                                                            double& hi, double& lo) {
   constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
   const ExpTables& t = tables().exp;
-  const double kd = (zh * t.inv_step + kShifter) - kShifter;
+  const double kd = mul_add(zh, t.inv_step, kShifter) - kShifter;
   const int k = static_cast<int>(kd);
   const double r = mul_add(-kd, t.step_rest, zh - kd * t.step1) + zl;
   const int j = k & (ExpTables::kSize - 1);
@@ -30,9 +30,10 @@ inline __attribute__((always_inline)) void exp_first_stage(double zh, double zl,
   const double r2 = r * r;
   const double q = mul_add(r2, mul_add(r2, 1.0 / 720, mul_add(r, 1.0 / 120, 1.0 / 24)),
                              mul_add(r, 1.0 / 6, 0.5));
-  const double p = mul_add(r2, q, r);  // q = (e^r - 1 - r) / r^2
+  // T (e^r - 1) = T_hi r + T_hi r^2 q (q = (e^r - 1 - r) / r^2), the two
+  // products side by side.
   const DoubleDouble& T = t.pow2[j];
-  fast_two_sum(T.hi, mul_add(T.hi, p, T.lo), hi, lo);
+  fast_two_sum(T.hi, mul_add(T.hi * r2, q, mul_add(T.hi, r, T.lo)), hi, lo);
 }
 
 // The same, not inline, for the error-bound test.

@@ -55,22 +55,26 @@ inline Real sum_log_first(Real rh, Real rl, Real ed, Real L_hi, Real L_lo, doubl
   const Real a1 = ed * ln2_hi + L_hi;
   Real b1, b2;
   fast_two_sum(a1, rh, b1, b2);
-  const Real small = b2 + ed * ln2_lo + L_lo + mul_add(-rh, rl, rl);
-  fast_two_sum(b1, mul_add(p, splat<Real>(-0.5), tail) + small, hi, lo);
+  // -r^2/2 joins the small terms while the tail is evaluated.
+  const Real small = mul_add(p, splat<Real>(-0.5), b2 + ed * ln2_lo + L_lo + mul_add(-rh, rl, rl));
+  fast_two_sum(b1, tail + small, hi, lo);
   return a1;
 }
 
-// m c - 1 = rh + rl exactly, for m in [1, 2) and c of 10 significant bits
-// with |m c - 1| < 2^-8: with a fused multiply-add, the rounded product and
-// its error, whose sum with t - 1 (exact, t near 1) is exact since
-// |t - 1| >= ulp(t) > |error| unless t = 1; without, m cut into 43 and 10
-// bits (m_high and m - m_high), whose products with c are exact.
+// m c - 1 = rh + rl exactly, for m in [1, 2) and c in [1/2, 1] of 10
+// significant bits with |m c - 1| < 2^-8. With a fused multiply-add: rh is
+// m c - 1 rounded, one operation from m; t = m c rounded and e = m c - t
+// exactly; m c is a multiple of 2^-62, so t - 1, (t - 1) - rh (a multiple
+// of 2^-62 below 2^-52) and its sum with e (rh's rounding error, at most
+// ulp(rh)/2) are exact. Without: m cut into 43 and 10 bits (m_high and
+// m - m_high), whose products with c are exact.
 template <class Real>
 inline void reduce_exactly(Real m, Real m_high, Real c, Real& rh, Real& rl) {
 #ifdef __FMA__
   (void)m_high;
+  rh = fused_multiply_add(m, c, splat<Real>(-1.0));
   const Real t = m * c;
-  fast_two_sum(t - 1.0, fused_multiply_add(m, c, -t), rh, rl);
+  rl = ((t - 1.0) - rh) + fused_multiply_add(m, c, -t);
 #else
   two_sum(m_high * c - 1.0, (m - m_high) * c, rh, rl);
 #endif

@@ -62,6 +62,14 @@ inline void times_log(double y, double lh, double ll, double& zh, double& zl) {
   fast_two_sum(zh, zl, zh, zl);
 }
 
+// The same without the final normalisation, for the first stage: the
+// roundings of y ll and of the sum stay below 2^-105 |z|, and |zl| <=
+// 2^-52 |zh| < 2^-42 for the |zh| < 746 that exp takes.
+inline void times_log_unnormalised(double y, double lh, double ll, double& zh, double& zl) {
+  two_prod(y, lh, zh, zl);
+  zl = zl + y * ll;
+}
+
 // The relative error that an error of z adds to e^z (1.01: e^d - 1 < 1.01 d).
 inline double z_error(double y, double zh, double log_error) {
   return (abs(y) * log_error + abs(zh) * 0x1p-100) * 1.01;
@@ -101,7 +109,7 @@ inline double pow_finite(double x, double y) {
   double lh, ll;
   const double log_error = log_first_stage(reduce_log(ax, t), t, lh, ll);
   double zh, zl;
-  times_log(y, lh, ll, zh, zl);
+  times_log_unnormalised(y, lh, ll, zh, zl);
   // -708 <= zh <= 709.8, by one comparison.
   if (!(abs(zh - 0.9) <= 708.9)) return pow_outside_range(ax, y, zh);
   int scale;
