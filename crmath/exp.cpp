@@ -3,27 +3,43 @@
 // its Taylor series. Three stages: plain doubles, then double-double, then
 // MPFR, each taken when the one before cannot round.
 //
-// First stage: r in one double, p ~ e^r - 1 - r in double, and the result
-// T_hi + (T_lo + T_hi r + T_hi r^2 q), the correction summed exactly onto
-// T_hi. Error budget (relative to T_hi; the result is at least 0.996 T_hi):
+// First stage: r in one double, q = (e^r - 1 - r) / r^2 in double, and the
+// result T_hi + (T_lo + T r + T_hi r^2 q), the correction summed exactly
+// onto T_hi. Error budget (relative to T_hi; the result is at least 0.996
+// T_hi, T = T_hi + T_lo is 2^(j/128) to 2^-106, |T_lo| <= 2^-53 T_hi):
 //  - k is an integer near z 128/ln2 (the product rounded or not), so
-//    |r| <= 2^-8.47 but for the rounding of k and pow's z_l;
-//  - r = (x - k step1) - k step_rest: k step1 and the difference are exact
+//    |r| <= 2^-8.5 but for pow's z_l;
+//  - r = (z_h - k step1) - k step_rest: k step1 and the difference are exact
 //    (as below); k step_rest (|.| < 2^-25.9) and the representation of
-//    step_rest lose below 2^-78, the last subtraction 2^-53 |r| <= 2^-61.47,
+//    step_rest lose below 2^-78, the last subtraction 2^-53 |r| <= 2^-61.5,
 //    which is the relative error it causes in e^r;
-//  - series truncated after r^6: below 2^-71; q = (e^r - 1 - r) / r^2 in
-//    double, |r^2 q| < 2^-17.9, with a few roundings of 2^-53 and the
-//    rounding of T_hi r^2: below 2^-68;
-//  - T_hi r: 2^-53 |T_hi r|, its sum with T_lo and the sum with T_hi r^2 q:
-//    2^-53 of at most 1.01 |T_hi r| each, each at most 2^-61.45 of T_hi;
-//  - the table entries are exact to 2^-106, the last sum is exact;
+//  - series truncated after r^6: below 2^-71; q in double, |r^2 q| <
+//    2^-17.9, with a few roundings of 2^-53 and the rounding of T_hi r^2:
+//    below 2^-68; T_lo r^2 q left out: below 2^-70;
+//  - T_hi r: 2^-53 |T_hi r|, its sum with T_lo + T_lo r (whose roundings
+//    are below 2^-105) and the sum with T_hi r^2 q: 2^-53 of at most
+//    1.01 |T_hi r| each, each at most 2^-61.45 of T_hi;
+//  - the last sum is exact;
 //  - in the FMA variant mul_add rounds once where this counts two.
-// Total below 4.01 * 2^-61.44 < 2^-59.43 of T_hi, 2^-59.42 of the result;
-// kExpFirstError = 2^-59.3 (0x1.a5p-60 > 2^-59.3). pow adds the low part
-// z_l of its z = z_h + z_l (|z_l| < 2^-42) to r: one more rounding of
-// 2^-53 |r|, 5.01 * 2^-61.44 < 2^-59.1 in all (kExpFirstErrorWithLow =
-// 2^-59).
+// Total below 4 * 2^-61.45 + 2^-67.4 < 2^-59.43 of T_hi, 2^-59.42 of the
+// result; kExpFirstError = 2^-59.3 (0x1.a5p-60 > 2^-59.3). pow adds the
+// low part z_l of its z = z_h + z_l (|z_l| < 2^-42) to z_h - k step1: one
+// more rounding of 2^-53 |r|, 5 * 2^-61.45 + 2^-67.4 < 2^-59.1 in all
+// (kExpFirstErrorWithLow = 2^-59).
+//
+// The FMA variant's first stage also recovers r's rounding error,
+// rl = (a - r) - k step_rest in one fused multiply-add, a = z_h - k step1:
+// a - r is exact (Sterbenz) when |a| >= 2^-24 > 2 |k step_rest|, and r's
+// error below 2^-77 otherwise, so r + rl is exact to 2^-76 (with step_rest's
+// own 2^-78.4), |rl| <= ulp(r)/2. Then T_hi rl + T_lo,
+// T_lo r, T_hi r and the sum with T_hi r^2 q are one fused multiply-add
+// each, the first two rounded below 2^-105 and the last two by 2^-61.45 of
+// T_hi each; q ignores rl (2^-70) and rounds as above (2^-68), T_lo r^2 q
+// is left out (2^-70), the series is truncated (2^-71). Total below
+// 2 * 2^-61.45 + 2^-67.2 < 2^-60.42 of T_hi, 2^-60.41 of the result;
+// kExpFirstError = 2^-60.3 (0x1.a5p-61). pow's z_l is added to a first, one
+// more rounding of 2^-53 |r|: 3 * 2^-61.45 + 2^-67.2 < 2^-59.85 of the
+// result (kExpFirstErrorWithLow = 0x1.2p-60 = 2^-59.83).
 //
 // Second stage: r = rh + rl, then e^r = 1 + r (1 + r (1/2 + r (1/6 +
 // r u))) by Horner's scheme in double-double, u = 1/24 + r/120 + ... +
@@ -96,7 +112,10 @@ inline int reduce_exp(double zh, double zl, double& rh, double& rl) {
 
 }  // namespace
 
-void exp_first(double x, int& scale, double& hi, double& lo) { exp_first_stage(x, 0.0, scale, hi, lo); }
+double exp_first(double zh, double zl, int& scale, double& hi, double& lo) {
+  exp_first_stage(zh, zl, scale, hi, lo);
+  return hi * (zl == 0.0 ? kExpFirstError : kExpFirstErrorWithLow);
+}
 
 void exp_core(double zh, double zl, int& scale, double& hi, double& lo) {
   double rh, rl;

@@ -14,30 +14,51 @@ inline namespace CRMATH_VARIANT {
 // The first stage of exp, in plain doubles: e^(zh + zl) ~ (hi + lo) *
 // 2^scale, normalised, within kExpFirstError * hi when zl is 0 and
 // kExpFirstErrorWithLow * hi when |zl| <= 2^-42, for -746 < zh < 709.8
-// (the analysis is in exp.cpp). Inline: exp and pow are its callers.
+// (the analyses of both variants are in exp.cpp). Inline: exp and pow are
+// its callers.
+#ifdef __FMA__
+constexpr double kExpFirstError = 0x1.a5p-61;
+constexpr double kExpFirstErrorWithLow = 0x1.2p-60;
+#else
 constexpr double kExpFirstError = 0x1.a5p-60;
 constexpr double kExpFirstErrorWithLow = 0x1p-59;
+#endif
 inline __attribute__((always_inline)) void exp_first_stage(double zh, double zl, int& scale,
                                                            double& hi, double& lo) {
   constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
   const ExpTables& t = tables().exp;
   const double kd = mul_add(zh, t.inv_step, kShifter) - kShifter;
   const int k = static_cast<int>(kd);
-  const double r = mul_add(-kd, t.step_rest, zh - kd * t.step1) + zl;
+  double a = zh - kd * t.step1;  // exact
+  if (zl != 0.0) a = a + zl;     // pow's low part; exp's 0 takes no time
+#ifdef __FMA__
+  // r + rl: the fused reduction's rounding error, recovered beside it.
+  const double r = fused_multiply_add(-kd, t.step_rest, a);
+  const double rl = fused_multiply_add(-kd, t.step_rest, a - r);
+#else
+  const double r = a - kd * t.step_rest;
+#endif
   const int j = k & (ExpTables::kSize - 1);
   scale = (k - j) >> ExpTables::kBits;  // exact: k - j is a multiple of 128
   // Estrin's scheme: shorter chains of dependent operations than Horner's.
   const double r2 = r * r;
   const double q = mul_add(r2, mul_add(r2, 1.0 / 720, mul_add(r, 1.0 / 120, 1.0 / 24)),
                              mul_add(r, 1.0 / 6, 0.5));
-  // T (e^r - 1) = T_hi r + T_hi r^2 q (q = (e^r - 1 - r) / r^2), the two
-  // products side by side.
+  // T e^r - T_hi = T_lo + T r + T_hi r^2 q (q = (e^r - 1 - r) / r^2), the
+  // products side by side; T_lo r^2 q (< 2^-70 T_hi) left out.
   const DoubleDouble& T = t.pow2[j];
-  fast_two_sum(T.hi, mul_add(T.hi * r2, q, mul_add(T.hi, r, T.lo)), hi, lo);
+#ifdef __FMA__
+  const double linear =
+      fused_multiply_add(T.hi, r, fused_multiply_add(T.lo, r, fused_multiply_add(T.hi, rl, T.lo)));
+#else
+  const double linear = T.hi * r + (T.lo + T.lo * r);
+#endif
+  fast_two_sum(T.hi, mul_add(T.hi * r2, q, linear), hi, lo);
 }
 
-// The same, not inline, for the error-bound test.
-void exp_first(double x, int& scale, double& hi, double& lo);
+// The same, not inline, for the error-bound test: returns the bound, as
+// an absolute error.
+double exp_first(double zh, double zl, int& scale, double& hi, double& lo);
 
 // The second stage, in double-double throughout: e^(zh + zl) ~ (hi + lo) *
 // 2^scale, normalised, within kExpCoreError * |hi|, for |zh| <= 746 and

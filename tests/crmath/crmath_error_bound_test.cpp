@@ -9,15 +9,31 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "crmath_oracle.h"
 #include "exp_core.h"
 #include "log_core.h"
 #include "trig_kernel.h"
 #include "trig_reduction.h"
+#include "variant.h"
 
 #ifndef CRMATH_TEST_SCALE
 #define CRMATH_TEST_SCALE 1.0
+#endif
+
+#ifdef CRMATH_TEST_HAS_FMA_AVX2
+// The FMA variant's stages, in its own namespace (crmath/CMakeLists.txt).
+namespace crmath {
+namespace detail {
+namespace fma_avx2 {
+double exp_first(double zh, double zl, int& scale, double& hi, double& lo);
+void exp_core(double zh, double zl, int& scale, double& hi, double& lo);
+double log_first(double x, double& hi, double& lo);
+double log_core(double x, double& hi, double& lo);
+}  // namespace fma_avx2
+}  // namespace detail
+}  // namespace crmath
 #endif
 
 namespace {
@@ -65,63 +81,78 @@ double low_part(Random& rng, double h, double fraction_of_ulp) {
   return rng.uniform(-fraction_of_ulp, fraction_of_ulp) * ulp;
 }
 
+// The stages of exp and log as one processor variant (variant.h) built
+// them: each variant's bounds are derived for its own operations.
+struct Stages {
+  const char* variant;
+  double (*exp_first)(double, double, int&, double&, double&);
+  void (*exp_core)(double, double, int&, double&, double&);
+  double (*log_first)(double, double&, double&);
+  double (*log_core)(double, double&, double&);
+};
+
+// The variants this processor has.
+std::vector<Stages> variants() {
+  namespace g = crmath::detail::generic;
+  std::vector<Stages> out{{"generic", g::exp_first, g::exp_core, g::log_first, g::log_core}};
+#ifdef CRMATH_TEST_HAS_FMA_AVX2
+  namespace f = crmath::detail::fma_avx2;
+  if (crmath::detail::variant_supported("fma_avx2"))
+    out.push_back({"fma_avx2", f::exp_first, f::exp_core, f::log_first, f::log_core});
+#endif
+  return out;
+}
+
 TEST(CrmathErrorBound, ExpCore) {
-  Random rng(1);
+  for (const Stages& v : variants()) {
+    Random rng(1);
+    Big z, exact;
+    double worst = 0;
+    for (long i = 0; i < kCount; ++i) {
+      const double zh = i % 2 ? rng.uniform(-745.0, 709.7) : rng.uniform(-1.0, 1.0);
+      const double zl = i % 3 == 0 ? low_part(rng, zh, 0.5) : 0.0;  // as pow passes it
+      int scale;
+      double hi, lo;
+      v.exp_core(zh, zl, scale, hi, lo);
+      mpfr_set_d(*z, zh, MPFR_RNDN);
+      mpfr_add_d(*z, *z, zl, MPFR_RNDN);
+      mpfr_exp(*exact, *z, MPFR_RNDN);
+      mpfr_div_2si(*exact, *exact, scale, MPFR_RNDN);
+      worst = std::fmax(worst, error_ratio(hi, lo, *exact, std::fabs(hi) * crmath::detail::kExpCoreError));
+    }
+    std::printf("%s: worst error / bound: %.3g\n", v.variant, worst);
+    EXPECT_LT(worst, 1.0) << v.variant;
+  }
+}
+
+// The first stage, with no low part (exp) and with one of up to half an
+// ulp of zh (pow's z = zh + zl).
+double worstExpFirstRatio(const Stages& v, unsigned seed, bool with_low_part) {
+  Random rng(seed);
   Big z, exact;
   double worst = 0;
   for (long i = 0; i < kCount; ++i) {
     const double zh = i % 2 ? rng.uniform(-745.0, 709.7) : rng.uniform(-1.0, 1.0);
-    const double zl = i % 3 == 0 ? low_part(rng, zh, 0.5) : 0.0;  // as pow passes it
+    const double zl = with_low_part ? low_part(rng, zh, 0.5) : 0.0;
     int scale;
     double hi, lo;
-    crmath::detail::exp_core(zh, zl, scale, hi, lo);
+    const double bound = v.exp_first(zh, zl, scale, hi, lo);
     mpfr_set_d(*z, zh, MPFR_RNDN);
     mpfr_add_d(*z, *z, zl, MPFR_RNDN);
     mpfr_exp(*exact, *z, MPFR_RNDN);
     mpfr_div_2si(*exact, *exact, scale, MPFR_RNDN);
-    worst = std::fmax(worst, error_ratio(hi, lo, *exact, std::fabs(hi) * crmath::detail::kExpCoreError));
+    worst = std::fmax(worst, error_ratio(hi, lo, *exact, bound));
   }
-  std::printf("worst error / bound: %.3g\n", worst);
-  EXPECT_LT(worst, 1.0);
+  std::printf("%s: worst error / bound: %.3g\n", v.variant, worst);
+  return worst;
 }
 
 TEST(CrmathErrorBound, ExpFirstStage) {
-  Random rng(5);
-  Big z, exact;
-  double worst = 0;
-  for (long i = 0; i < kCount; ++i) {
-    const double x = i % 2 ? rng.uniform(-745.0, 709.7) : rng.uniform(-1.0, 1.0);
-    int scale;
-    double hi, lo;
-    crmath::detail::exp_first(x, scale, hi, lo);
-    mpfr_set_d(*z, x, MPFR_RNDN);
-    mpfr_exp(*exact, *z, MPFR_RNDN);
-    mpfr_div_2si(*exact, *exact, scale, MPFR_RNDN);
-    worst = std::fmax(worst, error_ratio(hi, lo, *exact, hi * crmath::detail::kExpFirstError));
-  }
-  std::printf("worst error / bound: %.3g\n", worst);
-  EXPECT_LT(worst, 1.0);
+  for (const Stages& v : variants()) EXPECT_LT(worstExpFirstRatio(v, 5, false), 1.0) << v.variant;
 }
 
-// pow's use of exp's first stage: z = zh + zl with zl up to half an ulp of zh.
 TEST(CrmathErrorBound, ExpFirstStageWithLowPart) {
-  Random rng(8);
-  Big z, exact;
-  double worst = 0;
-  for (long i = 0; i < kCount; ++i) {
-    const double zh = i % 2 ? rng.uniform(-745.0, 709.7) : rng.uniform(-1.0, 1.0);
-    const double zl = low_part(rng, zh, 0.5);
-    int scale;
-    double hi, lo;
-    crmath::detail::exp_first_stage(zh, zl, scale, hi, lo);
-    mpfr_set_d(*z, zh, MPFR_RNDN);
-    mpfr_add_d(*z, *z, zl, MPFR_RNDN);
-    mpfr_exp(*exact, *z, MPFR_RNDN);
-    mpfr_div_2si(*exact, *exact, scale, MPFR_RNDN);
-    worst = std::fmax(worst, error_ratio(hi, lo, *exact, hi * crmath::detail::kExpFirstErrorWithLow));
-  }
-  std::printf("worst error / bound: %.3g\n", worst);
-  EXPECT_LT(worst, 1.0);
+  for (const Stages& v : variants()) EXPECT_LT(worstExpFirstRatio(v, 8, true), 1.0) << v.variant;
 }
 
 // Arguments of the log tests: all binades, near 1, and the programs' range.
@@ -154,10 +185,12 @@ double worstLogRatio(Stage stage, unsigned seed) {
 }
 
 TEST(CrmathErrorBound, LogFirstStage) {
-  EXPECT_LT(worstLogRatio(crmath::detail::log_first, 6), 1.0);
+  for (const Stages& v : variants()) EXPECT_LT(worstLogRatio(v.log_first, 6), 1.0) << v.variant;
 }
 
-TEST(CrmathErrorBound, LogCore) { EXPECT_LT(worstLogRatio(crmath::detail::log_core, 2), 1.0); }
+TEST(CrmathErrorBound, LogCore) {
+  for (const Stages& v : variants()) EXPECT_LT(worstLogRatio(v.log_core, 2), 1.0) << v.variant;
+}
 
 TEST(CrmathErrorBound, SineAndCosineFirstStage) {
   using crmath::detail::FirstApprox;
