@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,36 +105,43 @@ volatile double sumidero;
 
 // The argument sequences of both floors: they run through their ranges as
 // regular sequences, which libm handles a little faster than the run's own
-// arguments, so a floor stays a true lower bound for the run.
+// arguments, so a floor stays a true lower bound for the run. Each is the
+// fractional part of k times an irrational number (the golden ratio,
+// sqrt 2, sqrt 3), taken from the top bits of k times that fraction in 64
+// bits: no branch, so the floor pays no mispredicted wrap-around, as the
+// program's generator pays none.
 struct Argumentos {
+  uint64_t ku = 0x8000000000000000ULL, kv = 0x4000000000000000ULL, ka = 0x1A00000000000000ULL;
   double u = 0.5, v = 0.25, a = 0.1;
+  static double Fraccion(uint64_t k) { return static_cast<double>(k >> 11) * 0x1p-53; }
   void SiguienteNormal() {
-    u += 0.6180339887498949;  // in (0, 1), never repeated
-    if (u >= 1.0) u -= 1.0;
-    v += 0.4142135623730951;
-    if (v >= 1.0) v -= 1.0;
+    ku += 0x9E3779B97F4A7C15ULL;  // frac(golden ratio) * 2^64
+    u = Fraccion(ku);              // in [0, 1)
+    SiguienteExp();
   }
   void SiguienteExp() {
-    v += 0.4142135623730951;
-    if (v >= 1.0) v -= 1.0;
+    kv += 0x6A09E667F3BCC908ULL;  // frac(sqrt 2) * 2^64
+    v = Fraccion(kv);
   }
   void SiguienteAngulo() {
-    a += 0.7320508075688772;  // angles in [-3.1415926, 3.1415926]
-    if (a > 3.1415926) a -= 6.2831852;
+    ka += 0xBB67AE8584CAA73BULL;  // frac(sqrt 3) * 2^64
+    a = 6.2831852 * Fraccion(ka) - 3.1415926;  // in [-3.1415926, 3.1415926)
   }
 };
 
 // The floor through the correctly rounded functions, called as the program
 // calls them: a generation's normal deviates in batches of 256 through
-// log_array and sin_array, the exponentials one by one, each child's
-// rotation angles through one sincos_array.
+// log_array and sin_array, the exponentials one by one, the rotation angles
+// of a group of children (at least 64 angles) through one sincos_array.
 double SueloRedondeo(const Configuracion &c) {
   const Llamadas n = Cuenta(c);
   const int normales = static_cast<int>(n.normales), exps = static_cast<int>(n.exps);
   const int rotaciones = static_cast<int>(n.rotaciones);
   constexpr int kLote = 256;
   double radio[kLote], seno[kLote];
-  std::vector<double> angulo(rotaciones), s(rotaciones), co(rotaciones);
+  // The program's groups of children: together at least 64 rotation angles.
+  const int por_grupo = std::max(1, std::min(c.landa, (64 + rotaciones - 1) / std::max(rotaciones, 1)));
+  std::vector<double> angulo(por_grupo * rotaciones), s(angulo.size()), co(angulo.size());
   Argumentos arg;
   double suma = 0.0;
   const auto t0 = std::chrono::steady_clock::now();
@@ -148,19 +156,28 @@ double SueloRedondeo(const Configuracion &c) {
       }
       crmath::log_array(radio, radio, m);
       crmath::sin_array(seno, seno, m);
-      for (int i = 0; i < m; i++) suma += std::sqrt(-2.0 * radio[i]) * seno[i];
+      // Summed in a local: the sum kept across the calls would be stored
+      // and loaded again at every step.
+      double parcial = 0.0;
+      for (int i = 0; i < m; i++) parcial += std::sqrt(-2.0 * radio[i]) * seno[i];
+      suma += parcial;
     }
-    for (int h = 0; h < c.landa; h++) {
-      for (int i = 0; i < exps; i++) {
-        arg.SiguienteExp();
-        suma += crmath::exp(0.6 * arg.v - 0.3);
-      }
-      for (int r = 0; r < rotaciones; r++) {
+    for (int inicio = 0; inicio < c.landa; inicio += por_grupo) {
+      const int hijos = std::min(por_grupo, c.landa - inicio);
+      for (int h = 0; h < hijos; h++)
+        for (int i = 0; i < exps; i++) {
+          arg.SiguienteExp();
+          suma += crmath::exp(0.6 * arg.v - 0.3);
+        }
+      const int m = hijos * rotaciones;
+      for (int r = 0; r < m; r++) {
         arg.SiguienteAngulo();
         angulo[r] = arg.a;
       }
-      crmath::sincos_array(angulo.data(), s.data(), co.data(), rotaciones);
-      for (int r = 0; r < rotaciones; r++) suma += s[r] * 0.5 + co[r] * 0.25;
+      crmath::sincos_array(angulo.data(), s.data(), co.data(), m);
+      double parcial = 0.0;
+      for (int r = 0; r < m; r++) parcial += s[r] * 0.5 + co[r] * 0.25;
+      suma += parcial;
     }
   }
   const double t = Segundos(t0);

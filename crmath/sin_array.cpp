@@ -61,10 +61,11 @@ void sin_array(const double* x, double* y, int n) {
   }
   // The rest four at a time, then one by one.
   // Inlined: a call would return the lanes through memory.
-  map_lanes(x + k, y + k, n - k, sin, trig_lanes_take, [&t](Lanes v, Lanes& r) __attribute__((always_inline)) {
+  const auto one_group = [&t](Lanes v, Lanes& r) __attribute__((always_inline)) {
     const ReducedLanes reduced = reduce_lanes(v, t);
     return sin_of_reduced_lanes(reduced, point_lanes(reduced), reduced.quadrant, r);
-  });
+  };
+  map_lanes(x + k, y + k, n - k, sin, trig_lanes_take, one_group);
 }
 
 }  // namespace CRMATH_VARIANT

@@ -49,7 +49,8 @@ inline __attribute__((always_inline)) IntLanes rounding_step(const SinCosLanes& 
 // a group is one long chain of dependent operations, and the processor can
 // only overlap two chains whose operations come close together.
 // One group of four: sure, the lanes rounded surely.
-inline __attribute__((always_inline)) IntLanes sincos_group(Lanes x, const TrigTables& t, Lanes& s, Lanes& c) {
+inline __attribute__((always_inline)) IntLanes sincos_group(Lanes x, const TrigTables& t, Lanes& s,
+                                                            Lanes& c) {
   SinCosLanes g;
   reduce_step(g, x, t);
   point_step(g);

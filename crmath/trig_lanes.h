@@ -19,10 +19,13 @@ namespace crmath {
 namespace detail {
 inline namespace CRMATH_VARIANT {
 
+// Every function here is inlined: a call would pass its lanes through memory.
+#define CRMATH_LANE_STEP inline __attribute__((always_inline))
+
 // Whether every lane is in the range the lanes take: 2^-26 <= |x| < 2^19
 // (tiny, huge and non-finite arguments go to the scalar functions). One
 // test of the combined mask, not a branch per lane.
-inline bool trig_lanes_take(Lanes x) {
+CRMATH_LANE_STEP bool trig_lanes_take(Lanes x) {
   const Lanes ax = abs(x);
   return all_lanes((ax >= 0x1p-26) & (ax < kCodyWaiteLimit));
 }
@@ -35,7 +38,7 @@ struct ReducedLanes {
 };
 
 // cody_waite of trig_reduction.h, and no reduction below pi/4.
-inline ReducedLanes reduce_lanes(Lanes x, const TrigTables& t) {
+CRMATH_LANE_STEP ReducedLanes reduce_lanes(Lanes x, const TrigTables& t) {
   ReducedLanes r;
   const Lanes shifted = cody_waite_rest(x, t, r.hi, r.lo);
   r.quadrant = bits_of(shifted) & 3;
@@ -56,7 +59,7 @@ struct PointLanes {
   IntLanes r_negative;
 };
 
-inline PointLanes point_lanes(const ReducedLanes& r) {
+CRMATH_LANE_STEP PointLanes point_lanes(const ReducedLanes& r) {
   PointLanes p;
   p.r_negative = r.hi < 0.0;
   const Lanes rh = abs(r.hi), rl = flip_sign_where(r.lo, p.r_negative);
@@ -69,7 +72,8 @@ inline PointLanes point_lanes(const ReducedLanes& r) {
 
 // The two doubles of one DoubleDouble per lane, at byte offsets from the
 // start of the trig tables (within sin_at or cos_at).
-inline void gather_entries(const TrigTables& t, BitLanes offset, Lanes& hi, Lanes& lo) {
+CRMATH_LANE_STEP void gather_entries(const TrigTables& t, BitLanes offset, Lanes& hi,
+                                     Lanes& lo) {
   const char* base = reinterpret_cast<const char*>(&t);
   for (int k = 0; k < kLanes; ++k) {
     std::memcpy(&hi[k], base + offset[k], sizeof(double));
@@ -83,8 +87,8 @@ constexpr uint64_t kCosRow = offsetof(TrigTables, cos_at);
 // rotation_first_at_point of sincos.cpp in lanes: sin |r| where the mask
 // cosine is clear, cos |r| where it is set (rows chosen by offset, Q negated
 // for the cosine), with the first stage's bound.
-inline Lanes rotation_lanes(const PointLanes& p, BitLanes cosine, Lanes reduction_error, Lanes& hi,
-                            Lanes& lo) {
+CRMATH_LANE_STEP Lanes rotation_lanes(const PointLanes& p, BitLanes cosine, Lanes reduction_error,
+                                      Lanes& hi, Lanes& lo) {
   const TrigTables& t = tables().trig;
   const BitLanes p_row = (cosine & kCosRow) | (~cosine & kSinRow);
   const BitLanes q_row = (cosine & kSinRow) | (~cosine & kCosRow);
@@ -102,15 +106,15 @@ inline Lanes rotation_lanes(const PointLanes& p, BitLanes cosine, Lanes reductio
 // The sign of the result in quadrant q of the kernel's value at |r|: set
 // for quadrants 2 and 3, flipped for a negative r in a sine quadrant (even
 // q). Only the sign bit counts, as in flip_sign_where.
-inline IntLanes negated_lanes(BitLanes quadrant, IntLanes r_negative) {
+CRMATH_LANE_STEP IntLanes negated_lanes(BitLanes quadrant, IntLanes r_negative) {
   const IntLanes even = signed_of((quadrant & 1) - 1);  // all ones where even
   return signed_of((quadrant & 2) << 62) ^ (even & r_negative);
 }
 
 // sin x in the lanes for x = quadrant * pi/2 + r (cos x is quadrant + 1),
 // with true lanes where it rounded surely.
-inline IntLanes sin_of_reduced_lanes(const ReducedLanes& r, const PointLanes& p, BitLanes quadrant,
-                                     Lanes& y) {
+CRMATH_LANE_STEP IntLanes sin_of_reduced_lanes(const ReducedLanes& r, const PointLanes& p,
+                                               BitLanes quadrant, Lanes& y) {
   const BitLanes cosine = BitLanes{} - (quadrant & 1);  // all ones where odd
   Lanes hi, lo;
   const Lanes err = rotation_lanes(p, cosine, r.error, hi, lo);
@@ -118,6 +122,8 @@ inline IntLanes sin_of_reduced_lanes(const ReducedLanes& r, const PointLanes& p,
   y = flip_sign_where(y, negated_lanes(quadrant, p.r_negative));
   return sure;
 }
+
+#undef CRMATH_LANE_STEP
 
 }  // namespace CRMATH_VARIANT
 }  // namespace detail

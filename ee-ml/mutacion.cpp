@@ -20,7 +20,7 @@ struct Mutador {
   float *z;
   LoteNormales normales;
   // The sines and cosines of one child's rotation angles (RotaVector).
-  double *senos, *cosenos;
+  const double *senos, *cosenos;
 };
 
 // The normal deviates one child's mutation takes, in the steps below.
@@ -75,17 +75,21 @@ PASO_DE_MUTACION void VectorIncorrelado(Mutador &m, const TipoGen *g) {
   }
 }
 
+// The angles a child's rotation uses, numbers n_alfa - rotaciones + 1 to
+// n_alfa: their number in the row of sines and cosines is q - primero.
+int PrimerAngulo(const Mutador &m, int rotaciones) { return m.n_alfa - rotaciones + 1; }
+
+const TipoGen *Angulos(const Mutador &m, const TipoGen *g) {
+  return g + m.n_x + m.n_sigma - 1;  // element q is angle number q
+}
+
 // Rotation of the vector: angles taken from the last one backwards, their
-// sines and cosines all taken first (the angles are the child's, already
-// mutated).
-PASO_DE_MUTACION void RotaVector(const Mutador &m, const TipoGen *g, int rotaciones) {
+// sines and cosines in m.senos and m.cosenos.
+PASO_DE_MUTACION void RotaVector(const Mutador &m, int rotaciones) {
   if (m.n_alfa == 0) return;
   float *z = m.z;
-  const TipoGen *angulo = g + m.n_x + m.n_sigma - 1;  // angulo[q] is angle number q
   int nq = m.n_alfa;
-  // The angles used: numbers n_alfa - rotaciones + 1 to n_alfa.
-  const int primero = m.n_alfa - rotaciones + 1;
-  crmath::sincos_array(angulo + primero, m.senos, m.cosenos, rotaciones);
+  const int primero = PrimerAngulo(m, rotaciones);
   for (int k = m.nl_alfa; k <= m.nm_alfa; k++) {
     const int a = m.n_x - k - 1;
     int b = m.n_x - 1;
@@ -116,24 +120,58 @@ PASO_DE_MUTACION void MueveVariables(const Mutador &m, TipoGen *g) {
 
 }  // namespace
 
+// Children are mutated in groups whose rotations together take at least
+// this many angles: the sines and cosines of a group's angles are one
+// sincos_array call, which needs many arguments to pay. The draws happen in
+// the steps before the rotation, child after child, so the order of the
+// deviates stays that of one child at a time.
+constexpr int kAngulosPorLlamada = 64;
+
+// Kept from one generation to the next: a run allocates them once.
+struct Grupo {
+  std::vector<double> angulos, senos, cosenos;
+  std::vector<float> z;
+};
+
 void Mutacion() {
   const int landa = Landa;
   const int rotaciones = Rotaciones(nl_alfa, nm_alfa);
-  // Kept from one generation to the next: a run allocates them once.
-  static std::vector<double> senos, cosenos;
-  senos.resize(std::max(rotaciones, 1));
-  cosenos.resize(std::max(rotaciones, 1));
-  Mutador m{n_x,   n_sigma, n_alfa, n_total, nl_alfa, nm_alfa, Tau_0, Tau, Tau_1, MIN, MAX, Z,
+  const int por_grupo =
+      std::max(1, std::min(landa, (kAngulosPorLlamada + rotaciones - 1) / std::max(rotaciones, 1)));
+  static Grupo grupo;
+  grupo.angulos.resize(std::max(por_grupo * rotaciones, 1));
+  grupo.senos.resize(grupo.angulos.size());
+  grupo.cosenos.resize(grupo.angulos.size());
+  grupo.z.resize(static_cast<size_t>(std::max(por_grupo * n_x, 1)));
+  // One child a group: its vector in Z, as the program has always kept it.
+  float *const z = por_grupo == 1 ? Z : grupo.z.data();
+  Mutador m{n_x,   n_sigma, n_alfa, n_total, nl_alfa, nm_alfa, Tau_0, Tau, Tau_1, MIN, MAX, z,
             LoteNormales(Generador{Seed}, landa * NormalesPorHijo(n_x, n_sigma, n_total)),
-            senos.data(), cosenos.data()};
+            nullptr, nullptr};
   STRUCTURE *const hijos = Hijos;
-  for (int n_hijo = 0; n_hijo < landa; n_hijo++) {
-    TipoGen *g = hijos[n_hijo].Gene;
-    MutaDesviaciones(m, g);
-    MutaAngulos(m, g);
-    VectorIncorrelado(m, g);
-    RotaVector(m, g, rotaciones);
-    MueveVariables(m, g);
+  const int primero = PrimerAngulo(m, rotaciones);
+  for (int inicio = 0; inicio < landa; inicio += por_grupo) {
+    const int n = std::min(por_grupo, landa - inicio);
+    for (int j = 0; j < n; j++) {
+      TipoGen *g = hijos[inicio + j].Gene;
+      m.z = z + j * n_x;
+      MutaDesviaciones(m, g);
+      MutaAngulos(m, g);
+      VectorIncorrelado(m, g);
+      if (m.n_alfa > 0)
+        std::copy(Angulos(m, g) + primero, Angulos(m, g) + primero + rotaciones,
+                  grupo.angulos.begin() + j * rotaciones);
+    }
+    if (m.n_alfa > 0)
+      crmath::sincos_array(grupo.angulos.data(), grupo.senos.data(), grupo.cosenos.data(),
+                           n * rotaciones);
+    for (int j = 0; j < n; j++) {
+      m.z = z + j * n_x;
+      m.senos = grupo.senos.data() + j * rotaciones;
+      m.cosenos = grupo.cosenos.data() + j * rotaciones;
+      RotaVector(m, rotaciones);
+      MueveVariables(m, hijos[inicio + j].Gene);
+    }
   }
   Seed = m.normales.Estado();
 }
