@@ -3,6 +3,8 @@
 //
 //   ./build/bench/cmaes_lazy_bench [SEEDS [N...]]      evaluations to 1e-8
 //   ./build/bench/cmaes_lazy_bench time [N...]         seconds per generation
+//   ./build/bench/cmaes_lazy_bench one N FUNCTION SEED INTERVAL
+//                                                       one search's evaluations
 //
 // The first form runs SEEDS searches (default 15) per function and mode at
 // each N (default 30 and 100) on the ellipsoid (axis scales 1 .. 1e3, so
@@ -12,11 +14,17 @@
 // 3e6 evaluations; it prints the medians of the evaluations of the searches
 // that reached the target, how many did, and lazy / default. The second
 // form times 30 generations on the sphere at N (default 1000 and 2000),
-// both modes, with the interval the automatic choice gives.
+// both modes, with the interval the automatic choice gives. The third runs
+// one search of the first form (FUNCTION: ellipsoid, rotated or rosenbrock;
+// INTERVAL 0 for the default, -1 for the lazy choice) and prints its
+// evaluations (-1: not reached), so that seeds can run as separate
+// processes at large N. The budget is 3e6 evaluations, or 100 N^2 where
+// that is more (a search at N = 300 needs about 4e6).
 #include "cmaes.h"
 #include "bench_timing.h"
 #include "random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +39,8 @@ using namespace bench;
 
 const double kTarget = 1e-8;
 const int kBudget = 3000000;
+
+int budgetFor(int n) { return std::max(kBudget, 100 * n * n); }
 
 int dim = 0;
 std::vector<double> rotation;  // dim x dim orthogonal, row-major
@@ -99,7 +109,7 @@ int evaluationsToTarget(tCMAESEval f, bool rosen, int n, unsigned seed, int inte
   ls.setRandomSource(&source);
   ls.setDecompositionInterval(interval);
   ls.setNoticeHandler([](const char*) {});  // a diverging seed's notices say nothing here
-  ls.setMaxEval(kBudget);
+  ls.setMaxEval(budgetFor(n));
   ls.setFinish(reached);
   std::unique_ptr<LocalSearchParamsCMAES> record = ls.newState(0.5);
   std::vector<double> x(n);
@@ -156,9 +166,35 @@ double secondsPerGeneration(int n, int interval, int generations) {
   return secondsSince(t0) / (generations + 1);
 }
 
+// The `one` form: prints "N function seed interval evaluations".
+int oneSearch(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: cmaes_lazy_bench one N FUNCTION SEED INTERVAL\n");
+    return 2;
+  }
+  const int n = std::atoi(argv[2]);
+  const std::string name = argv[3];
+  const unsigned seed = static_cast<unsigned>(std::atoi(argv[4]));
+  const int interval = std::atoi(argv[5]);
+  tCMAESEval f = name == "ellipsoid" ? ellipsoid
+                 : name == "rotated" ? rotatedEllipsoid
+                 : name == "rosenbrock" ? rosenbrock
+                                        : nullptr;
+  if (!f || n < 2) {
+    std::fprintf(stderr, "cmaes_lazy_bench one: N >= 2; ellipsoid, rotated or rosenbrock\n");
+    return 2;
+  }
+  dim = n;
+  makeRotation(n);
+  const int evaluations = evaluationsToTarget(f, name == "rosenbrock", n, seed, interval);
+  std::printf("%d %s %u %d %d\n", n, name.c_str(), seed, interval, evaluations);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "one") return oneSearch(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "time") {
     std::vector<int> sizes;
     for (int k = 2; k < argc; ++k) sizes.push_back(std::atoi(argv[k]));

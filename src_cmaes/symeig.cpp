@@ -16,10 +16,10 @@
 
 // Every value below is formed as newmat forms it: the same operands, the
 // same operations, the same order of each sum. Only independent elements
-// are visited in another order. The working matrix is kept fully
-// symmetric during the reduction (newmat keeps only its lower triangle):
-// each mirrored element is the same expression with the operands of its
-// sums and products swapped, which IEEE arithmetic gives bit for bit.
+// are visited in another order. Where the reduction keeps both triangles
+// (newmat keeps only the lower one) each mirrored element is the same
+// expression with the operands of its sums and products swapped, which
+// IEEE arithmetic gives bit for bit.
 
 namespace cmaes_ls::detail::symeig {
 
@@ -69,6 +69,17 @@ void transposeInPlace(double* a, int n) {
 // has this many (below, one thread is quicker than waking the others).
 const int kColumnGrain = 64;
 const int kThreadsFromColumns = 192;
+
+// The upper triangle of the leading rows x rows block from the lower one.
+void mirrorLower(double* a, int n, int rows) {
+  const int kBlock = 32;
+  for (int r0 = 0; r0 < rows; r0 += kBlock)
+    for (int c0 = 0; c0 <= r0; c0 += kBlock) {
+      const int r1 = std::min(rows, r0 + kBlock), c1 = std::min(rows, c0 + kBlock);
+      for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < std::min(c1, r); ++c) a[static_cast<size_t>(c) * n + r] = a[static_cast<size_t>(r) * n + c];
+    }
+}
 
 template <class F>
 void poolRun(ThreadPool* pool, int parts, const F& f) {
@@ -123,6 +134,7 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) z[i * n + j] = z[j * n + i] = a[i * n + j];
 
+  lowerOnly_ = false;
   reduceToTridiagonal();
   if (timing_) {
     phases_.reduce = secondsSince(t0);
@@ -175,9 +187,13 @@ bool SymmetricEigen::nextStepHead(int i, double& h) {
 // row i - 1 is updated first, so that the next vector is known, then the
 // other rows are updated and multiplied in one pass. Column i - 1 above
 // row i - 1 is left as it was: no later step reads it.
+//
+// From oneTriangleFrom_ rows on, one thread keeps the leading block in its
+// lower triangle and the squares on its diagonal only (see reduceStep in
+// symeig_kernels_body.h): the product reads and the update writes each
+// element below the squares once, for both the element and its mirror.
 void SymmetricEigen::reduceToTridiagonal() {
   const int n = n_;
-  const SymeigKernels& kn = kernels();
   double* z = z_.data();
   double* e = e_.data();
   double* g = g_.data();
@@ -200,14 +216,7 @@ void SymmetricEigen::reduceToTridiagonal() {
       continue;
     }
     double* u = z + static_cast<size_t>(i) * n;
-    if (!productReady) {
-      const int parts = partsFor(i);
-      poolRun(pool_, parts, [&](int p) {
-        int k0, k1;
-        splitRange(i, parts, p, kColumnGrain, k0, k1);
-        kn.multiplyColumns(z, n, i, u, g, k0, k1);
-      });
-    }
+    if (!productReady) reduceStep(i, u, nullptr, u, g);
 
     double* w = w_.data() + static_cast<size_t>(i) * n;
     double f = 0.0;
@@ -227,19 +236,45 @@ void SymmetricEigen::reduceToTridiagonal() {
     // This writes e[i - 1], which the rest of the update no longer reads.
     double hNext = 0.0;
     const bool nextActive = i > 1 && nextStepHead(i - 1, hNext);
-    const int parts = partsFor(i - 1);
-    const double* un = nextActive ? next : nullptr;
-    poolRun(pool_, parts, [&](int p) {
-      int k0, k1;
-      splitRange(i - 1, parts, p, kColumnGrain, k0, k1);
-      kn.updateColumns(z, n, i - 1, u, e, un, gn, k0, k1);
-    });
+    reduceStep(i - 1, u, e, nextActive ? next : nullptr, gn);
     if (nextActive) std::swap(g, gn);
     productReady = nextActive;
     active = nextActive;
     h = hNext;
   }
   e[0] = 0.0;
+}
+
+// One step's update (e non-null) and product with x (non-null, into g) of
+// the leading rows x rows block. A large block by one thread is reduced on
+// its lower triangle; the first step on both triangles after that mirrors
+// the block first.
+void SymmetricEigen::reduceStep(int rows, const double* u, const double* e, const double* x,
+                                double* g) {
+  const SymeigKernels& kn = kernels();
+  const int parts = partsFor(rows);
+  double* z = z_.data();
+  if (rows >= oneTriangleFrom_ && parts == 1) {
+    if (x) std::fill(g, g + rows, 0.0);
+    kn.reduceStep(z, n_, rows, u, e, x, g);
+    lowerOnly_ = true;
+    return;
+  }
+  if (lowerOnly_) mirrorLower(z, n_, rows);
+  lowerOnly_ = false;
+  if (!e) {
+    poolRun(pool_, parts, [&](int p) {
+      int k0, k1;
+      splitRange(rows, parts, p, kColumnGrain, k0, k1);
+      kn.multiplyColumns(z, n_, rows, x, g, k0, k1);
+    });
+    return;
+  }
+  poolRun(pool_, parts, [&](int p) {
+    int k0, k1;
+    splitRange(rows, parts, p, kColumnGrain, k0, k1);
+    kn.updateColumns(z, n_, rows, u, e, x, g, k0, k1);
+  });
 }
 
 // The orthogonal transformation from the stored Householder vectors, as

@@ -2,8 +2,8 @@
 // newmat's EigenValues(S, D, V), bit for bit: Householder reduction to
 // tridiagonal form, the implicit QL iteration and the ascending sort of the
 // eigenpairs, each value formed by the same floating-point operations in the
-// same order. It differs only in how it walks memory: strips of columns
-// of the reduction held in registers, the accumulation a panel of columns
+// same order. It differs only in how it walks memory: the reduction on one
+// triangle, a block of rows at a time, the accumulation a panel of columns
 // at a time, the QL rotations recorded and applied a strip of columns at a
 // time, working arrays kept from one call to the next.
 //
@@ -38,6 +38,11 @@ public:
   // results are the same bits with any pool. Not owned.
   void setPool(ThreadPool* pool) { pool_ = pool; }
 
+  // Blocks of at least this many rows, reduced by one thread, are reduced
+  // on their lower triangle only (the same bits either way; the tests
+  // lower it to reach that code at small sizes).
+  void reduceOnOneTriangleFrom(int rows) { oneTriangleFrom_ = rows; }
+
   // Seconds of the last decompose's phases, when timing is switched on (for
   // the benchmarks; off, nothing is timed).
   struct Phases {
@@ -48,6 +53,7 @@ public:
 
 private:
   void reduceToTridiagonal();
+  void reduceStep(int rows, const double* u, const double* e, const double* x, double* g);
   bool nextStepHead(int i, double& h);
   void accumulateTransformations(double* qt);
   bool diagonalise(double* qt);
@@ -69,6 +75,14 @@ private:
   std::vector<double> cos_, sin_;
   std::vector<int> first_, last_, offset_;
   int recorded_ = 0;
+
+  // From this many rows: there both triangles of the block no longer stay
+  // in the cache, and reading half as much outweighs the transposes the
+  // one triangle costs (below, it does not).
+  static const int kOneTriangleFrom = 1100;
+  int oneTriangleFrom_ = kOneTriangleFrom;
+  // The reduction has left the upper triangle stale (see reduceStep).
+  bool lowerOnly_ = false;
 
   // The threads that share a loop over `count` columns, rows or panels
   // (1 where the loop is too short to pay for them).

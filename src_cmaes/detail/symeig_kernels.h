@@ -25,8 +25,12 @@ struct SymeigKernels {
   // Widest panel of accumulate's columns; its panel scratch is n x this.
   int panelWidth;
 
-  // g[k] = 0.0 + A(0, k) u[0] + ... + A(rows - 1, k) u[rows - 1] for k in
-  // [k0, k1), A the row-major matrix with row length n.
+  // Rows (and columns) of a block of reduceStep's matrix.
+  int blockRows;
+
+  // On the whole matrix (both triangles kept), for columns [k0, k1):
+  // g[k] = 0.0 + A(0, k) u[0] + ... + A(rows - 1, k) u[rows - 1], A the
+  // row-major matrix with row length n.
   void (*multiplyColumns)(const double* A, int n, int rows, const double* u, double* g, int k0,
                           int k1);
 
@@ -36,6 +40,14 @@ struct SymeigKernels {
   // + ..., for the same columns.
   void (*updateColumns)(double* A, int n, int rows, const double* u, const double* e,
                         const double* un, double* gn, int k0, int k1);
+
+  // The same step on the lower triangle and the blockRows squares on the
+  // diagonal only (those kept whole), by one thread: with e non-null the
+  // update, with x non-null the product of the (updated) leading rows x
+  // rows block with x added to g, which holds 0.0 on entry. Reads and
+  // writes half as much as the two above; the other triangle goes stale.
+  void (*reduceStep)(double* A, int n, int rows, const double* u, const double* e,
+                     const double* x, double* g);
 
   // Columns j0 .. j0 + width - 1 of the accumulated Householder
   // transformation, written as rows of out (row length n). U holds the

@@ -23,8 +23,9 @@ inline Vec broadcast(double a) {
 }
 
 // ---------------------------------------------------------------------------
-// The reduction's product and rank-two update, a strip of columns at a time
-// kept in registers while the rows go by.
+// The reduction's product and rank-two update on the whole matrix (both
+// triangles), a strip of columns at a time kept in registers while the rows
+// go by: what threads share, by columns, and what small blocks use.
 
 template <int NV>
 inline void multiplyStrip(const double* A, int n, int rows, const double* u, double* g) {
@@ -106,6 +107,220 @@ void updateColumns(double* A, int n, int rows, const double* u, const double* e,
     updateColumnsAs<true>(A, n, rows, u, e, un, gn, k0, k1);
   else
     updateColumnsAs<false>(A, n, rows, u, e, un, gn, k0, k1);
+}
+
+// ---------------------------------------------------------------------------
+// The reduction's step on the lower triangle. Row block b holds the rows
+// [b B, b B + B) (B = kBlock); its share of the matrix is its tiles (b, c)
+// in the strips of columns c < b and its square (b, b) on the diagonal, kept
+// whole (both triangles, the mirrored elements bitwise equal). A tile's
+// element A(m, k) feeds two sums of the product: g[k] as its term m (a
+// column term) and g[m] as its term k (a row term, the mirrored element's).
+// Each g[k] adds its terms m = 0, 1, ... in turn: the row terms m < b B
+// while k's row block passes the strips left of its square (in registers,
+// L rows to a vector, through L x L transposes of the tile), then the
+// column terms as each row block from the square down passes k's strip.
+
+const int kBlockVectors = 2;
+const int kBlock = kBlockVectors * L;
+
+typedef long long Lanes __attribute__((vector_size(sizeof(Vec))));
+
+// One stage of an L x L transpose: rows r and r + Bit trade the elements
+// whose column differs from the row in that bit.
+template <int Bit, size_t... I>
+inline void transposeStage(Vec* r, std::index_sequence<I...>) {
+  const Lanes low = {static_cast<long long>((I & Bit) ? L + (I ^ Bit) : I)...};
+  const Lanes high = {static_cast<long long>((I & Bit) ? L + I : (I ^ Bit))...};
+#pragma GCC unroll 8
+  for (int i = 0; i < L; ++i)
+    if (!(i & Bit)) {
+      const Vec a = r[i], b = r[i | Bit];
+      r[i] = __builtin_shuffle(a, b, low);
+      r[i | Bit] = __builtin_shuffle(a, b, high);
+    }
+}
+
+inline void transpose(Vec* r) {
+  const auto lanes = std::make_index_sequence<L>();
+  transposeStage<1>(r, lanes);
+  if constexpr (L > 2) transposeStage<2>(r, lanes);
+  if constexpr (L > 4) transposeStage<4>(r, lanes);
+}
+
+struct StepVectors {
+  const double* u;
+  const double* e;  // null: no update
+  const double* x;  // null: no product
+  double* g;
+};
+
+// Rows [m0, m0 + rows) (at most kBlock) of strip k0, below its square:
+// updated, their column terms added to col and their row terms to rowSum.
+template <bool kUpdate, bool kProduct, bool kFull>
+inline void tile(double* A, int n, int m0, int rows, int k0, const StepVectors& v, Vec* col,
+                 Vec* rowSum) {
+  const double* __restrict u = v.u;
+  const double* __restrict e = v.e;
+  const double* __restrict x = v.x;
+  Vec uk[kBlockVectors], ek[kBlockVectors];
+#pragma GCC unroll 4
+  for (int q = 0; q < kBlockVectors; ++q)
+    if (kUpdate) {
+      uk[q] = load(u + k0 + q * L);
+      ek[q] = load(e + k0 + q * L);
+    }
+#pragma GCC unroll 4
+  for (int h = 0; h < kBlockVectors; ++h) {
+    if (!kFull && h * L >= rows) break;
+    Vec a[kBlockVectors][L];
+#pragma GCC unroll 8
+    for (int r = 0; r < L; ++r) {
+      const int m = m0 + h * L + r;
+      if (!kFull && h * L + r >= rows) {
+        for (int q = 0; q < kBlockVectors; ++q) a[q][r] = Vec{};
+        continue;
+      }
+      double* row = A + static_cast<long>(m) * n + k0;
+#pragma GCC unroll 4
+      for (int q = 0; q < kBlockVectors; ++q) {
+        Vec w = load(row + q * L);
+        if (kUpdate) {
+          w = w - (e[m] * uk[q] + u[m] * ek[q]);
+          store(row + q * L, w);
+        }
+        a[q][r] = w;
+        if (kProduct) col[q] += w * x[m];
+      }
+    }
+    if (kProduct) {
+#pragma GCC unroll 4
+      for (int q = 0; q < kBlockVectors; ++q) {
+        transpose(a[q]);
+        const double* xk = x + k0 + q * L;
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j) rowSum[h] += a[q][j] * xk[j];
+      }
+    }
+  }
+}
+
+// The square of rows and columns [m0, m0 + kBlock), its column terms added
+// to col.
+template <bool kUpdate, bool kProduct>
+inline void square(double* A, int n, int m0, const StepVectors& v, Vec* col) {
+  Vec uk[kBlockVectors], ek[kBlockVectors];
+  for (int q = 0; q < kBlockVectors; ++q)
+    if (kUpdate) {
+      uk[q] = load(v.u + m0 + q * L);
+      ek[q] = load(v.e + m0 + q * L);
+    }
+  for (int m = m0; m < m0 + kBlock; ++m) {
+    double* row = A + static_cast<long>(m) * n + m0;
+    for (int q = 0; q < kBlockVectors; ++q) {
+      Vec w = load(row + q * L);
+      if (kUpdate) {
+        w = w - (v.e[m] * uk[q] + v.u[m] * ek[q]);
+        store(row + q * L, w);
+      }
+      if (kProduct) col[q] += w * v.x[m];
+    }
+  }
+}
+
+// The last square, `size` < kBlock rows and columns, whose columns' sums
+// start from sum and end in g: whole vectors, then single columns.
+template <bool kUpdate, bool kProduct>
+void lastSquare(double* A, int n, int m0, int size, const StepVectors& v, double* sum) {
+  for (int m = m0; m < m0 + size; ++m) {
+    double* row = A + static_cast<long>(m) * n;
+    int k = m0;
+    for (; k + L <= m0 + size; k += L) {
+      Vec w = load(row + k);
+      if (kUpdate) {
+        w = w - (v.e[m] * load(v.u + k) + v.u[m] * load(v.e + k));
+        store(row + k, w);
+      }
+      if (kProduct) store(sum + (k - m0), load(sum + (k - m0)) + w * v.x[m]);
+    }
+    for (; k < m0 + size; ++k) {
+      double w = row[k];
+      if (kUpdate) {
+        w = w - (v.e[m] * v.u[k] + v.u[m] * v.e[k]);
+        row[k] = w;
+      }
+      if (kProduct) sum[k - m0] += w * v.x[m];
+    }
+  }
+  if (kProduct)
+    for (int k = 0; k < size; ++k) v.g[m0 + k] = sum[k];
+}
+
+// g[k0 ...] for `count` <= kBlock lanes, the others +0.0, and back.
+inline void loadSums(const double* g, int count, Vec* sums) {
+  if (count == kBlock) {
+    for (int q = 0; q < kBlockVectors; ++q) sums[q] = load(g + q * L);
+    return;
+  }
+  double lanes[kBlock] = {};
+  std::memcpy(lanes, g, sizeof(double) * count);
+  for (int q = 0; q < kBlockVectors; ++q) sums[q] = load(lanes + q * L);
+}
+
+inline void storeSums(double* g, int count, const Vec* sums) {
+  if (count == kBlock) {
+    for (int q = 0; q < kBlockVectors; ++q) store(g + q * L, sums[q]);
+    return;
+  }
+  double lanes[kBlock];
+  for (int q = 0; q < kBlockVectors; ++q) store(lanes + q * L, sums[q]);
+  std::memcpy(g, lanes, sizeof(double) * count);
+}
+
+template <bool kUpdate, bool kProduct>
+inline void anyTile(double* A, int n, int m0, int rows, int k0, const StepVectors& v, Vec* col,
+                    Vec* rowSum) {
+  if (rows == kBlock)
+    tile<kUpdate, kProduct, true>(A, n, m0, rows, k0, v, col, rowSum);
+  else
+    tile<kUpdate, kProduct, false>(A, n, m0, rows, k0, v, col, rowSum);
+}
+
+// One thread walks the row blocks from the top, each from the left to its
+// square: the row terms stay in registers, the column sums of strip c wait
+// in g until the next row block passes c.
+template <bool kUpdate, bool kProduct>
+void reduceByRows(double* A, int n, int rows, const StepVectors& v) {
+  for (int m0 = 0; m0 < rows; m0 += kBlock) {
+    const int height = std::min(kBlock, rows - m0);
+    Vec rowSum[kBlockVectors] = {};
+    for (int k0 = 0; k0 < m0; k0 += kBlock) {
+      Vec col[kBlockVectors];
+      if (kProduct) loadSums(v.g + k0, kBlock, col);
+      anyTile<kUpdate, kProduct>(A, n, m0, height, k0, v, col, rowSum);
+      if (kProduct) storeSums(v.g + k0, kBlock, col);
+    }
+    if (height == kBlock) {
+      square<kUpdate, kProduct>(A, n, m0, v, rowSum);
+      if (kProduct) storeSums(v.g + m0, kBlock, rowSum);
+    } else {
+      double sum[kBlock];
+      for (int q = 0; q < kBlockVectors; ++q) store(sum + q * L, rowSum[q]);
+      lastSquare<kUpdate, kProduct>(A, n, m0, height, v, sum);
+    }
+  }
+}
+
+void reduceStep(double* A, int n, int rows, const double* u, const double* e, const double* x,
+                double* g) {
+  if (rows < 1) return;
+  const StepVectors v = {u, e, x, g};
+  if (e && x)
+    reduceByRows<true, true>(A, n, rows, v);
+  else if (e)
+    reduceByRows<true, false>(A, n, rows, v);
+  else if (x)
+    reduceByRows<false, true>(A, n, rows, v);
 }
 
 // ---------------------------------------------------------------------------
@@ -292,8 +507,8 @@ void applySweeps(double* zt, int n, const SweepRecord& r, int k0, int k1) {
 }  // namespace
 
 const SymeigKernels& SYMEIG_KERNELS_NAME() {
-  static const SymeigKernels table = {kPanel, multiplyColumns, updateColumns, accumulatePanel,
-                                      applySweeps};
+  static const SymeigKernels table = {kPanel,        kBlock,          multiplyColumns, updateColumns,
+                                      reduceStep, accumulatePanel, applySweeps};
   return table;
 }
 

@@ -362,6 +362,54 @@ TEST(SymmetricEigen, EveryThreadCountGivesNewmatsBits) {
   }
 }
 
+// Rows 3, 8, 13, ... zero left of the subdiagonal: the reduction skips
+// those steps and the step after each forms its product on its own.
+Dense withSkippedSteps(Dense a, int n) {
+  for (int i = 3; i < n; i += 5)
+    for (int j = 0; j + 1 < i; ++j) a[i * n + j] = a[j * n + i] = 0.0;
+  return a;
+}
+
+// The reduction on the lower triangle alone (used by one thread on large
+// blocks) brought down to small sizes: from the first step on, or from
+// the middle, where the steps after it mirror the block back onto both
+// triangles; with a pool the first steps share the whole matrix, the middle
+// ones run on one triangle and the last on both again. Every vector width,
+// sizes with ragged row blocks for each, zero rows that skip steps.
+TEST(SymmetricEigen, ReductionOnOneTriangleGivesNewmatsBits) {
+  struct Case {
+    int from, threads;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {{1, 1, {1, 2, 3, 5, 8, 9, 16, 17, 31, 33, 47, 64, 100}},
+                        {40, 1, {41, 57, 100, 130}},
+                        {60, 3, {150, 263}}};
+  const simd::Variant before = simd::active();
+  for (const simd::Variant v : {simd::Variant::Sse2, simd::Variant::Avx2, simd::Variant::Avx512}) {
+    if (!simd::use(v)) {
+      std::printf("this processor has no %s; that width is not tested here\n", simd::name(v));
+      continue;
+    }
+    for (const Case& c : cases) {
+      ThreadPool pool(c.threads);
+      Maker mk(8);
+      symeig::SymmetricEigen solver;
+      solver.reduceOnOneTriangleFrom(c.from);
+      if (c.threads > 1) solver.setPool(&pool);
+      for (const int n : c.sizes) {
+        const std::string at = " n=" + std::to_string(n) + " from " + std::to_string(c.from) +
+                               " threads=" + std::to_string(c.threads) + " " + simd::name(v);
+        expectSameOutcome(mk.randomSymmetric(n, 1.0), n, "random" + at, solver);
+        expectSameOutcome(mk.covariance(n, n / 3 + 1, 3.0), n, "covariance" + at, solver);
+        expectSameOutcome(mk.sparseIntegers(n), n, "sparse integers" + at, solver);
+        expectSameOutcome(withSkippedSteps(mk.randomSymmetric(n, 1.0), n), n,
+                          "skipped steps" + at, solver);
+      }
+    }
+  }
+  simd::use(before);
+}
+
 // A small case worked by hand: [[2, 1], [1, 2]] has eigenvalues 1 and 3,
 // ascending, with eigenvectors (1, -1) / sqrt 2 and (1, 1) / sqrt 2 up to sign.
 TEST(SymmetricEigen, TwoByTwoByHand) {
