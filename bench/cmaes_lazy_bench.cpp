@@ -14,7 +14,8 @@
 // 3e6 evaluations; it prints the medians of the evaluations of the searches
 // that reached the target, how many did, and lazy / default. The second
 // form times 30 generations on the sphere at N (default 1000 and 2000),
-// both modes, with the interval the automatic choice gives. The third runs
+// both modes, with the interval the automatic choice gives, and the
+// exponent of the default's growth between successive sizes. The third runs
 // one search of the first form (FUNCTION: ellipsoid, rotated or rosenbrock;
 // INTERVAL 0 for the default, -1 for the lazy choice) and prints its
 // evaluations (-1: not reached), so that seeds can run as separate
@@ -201,12 +202,19 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {1000, 2000};
     std::printf("Seconds per generation on the sphere, 30 generations, one thread\n");
     std::printf("%6s %12s %12s %8s\n", "N", "default", "lazy", "lazy/def");
+    std::vector<double> plain;
     for (const int n : sizes) {
       const double a = secondsPerGeneration(n, 0, 30);
       const double b = secondsPerGeneration(n, -1, 30);
+      plain.push_back(a);
       std::printf("%6d %12.3e %12.3e %8.3f\n", n, a, b, b / a);
       std::fflush(stdout);
     }
+    for (size_t k = 1; k < sizes.size(); ++k)
+      std::printf("default grows as N^%.2f from N = %d to %d\n",
+                  std::log(plain[k] / plain[k - 1]) /
+                      std::log(static_cast<double>(sizes[k]) / sizes[k - 1]),
+                  sizes[k - 1], sizes[k]);
     return 0;
   }
   const int seeds = argc > 1 ? std::atoi(argv[1]) : 15;
