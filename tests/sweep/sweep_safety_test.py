@@ -15,7 +15,21 @@ import sweep_support as support
 from sweep_support import read, sweep
 from sweeplib import grid
 
-SLOW_BASE = support.BASE.replace("Evolucion = 200", "Evolucion = 20000")
+# Runs that last about this long on this machine and build: long enough to
+# be killed in the middle, whatever the build's speed (sanitizers, or a
+# faster ee_ml, made a fixed number of generations too long or too short).
+SLOW_RUN_SECONDS = 2.0
+
+
+def slow_base():
+    """BASE with as many generations as take SLOW_RUN_SECONDS, measured on
+    a run of 2000 (at least 20000 in all)."""
+    probe = support.work_dir("slow base probe")
+    started = time.monotonic()
+    support.direct_run(probe, {"Evolucion": "2000"}, 1)   # the label's last word
+    per_generation = max(time.monotonic() - started, 1e-3) / 2000
+    generations = max(20000, int(SLOW_RUN_SECONDS / per_generation))
+    return support.BASE.replace("Evolucion = 200", "Evolucion = %d" % generations)
 
 
 def sweep_command(*args):
@@ -121,7 +135,7 @@ class SystemErrorTest(unittest.TestCase):
 class TwoDriversTest(unittest.TestCase):
     def test_second_driver_is_refused_and_a_resume_waits_for_orphaned_runs(self):
         work = support.work_dir("two drivers")
-        base = support.write_base(work, SLOW_BASE)
+        base = support.write_base(work, slow_base())
         out = os.path.join(work, "sweep")
         # Two rounds of two runs: the second round is still to run when the driver dies.
         args = ("run", base, "--seeds", "1-4", "--jobs", "2", "--out", out)
