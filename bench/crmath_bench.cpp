@@ -1,7 +1,7 @@
 // Time per call of each correctly rounded function against the C library's,
 // on arguments from the ranges the programs use and from wider ones.
-// Then log_array and sin_array, in chunks, against the same calls one by
-// one. Run by hand: ./build/bench/crmath_bench [calls per case]
+// Then log_array, sin_array and sincos_array, in chunks, against the same
+// calls one by one. Run by hand: ./build/bench/crmath_bench [calls per case]
 // With --stages [calls per case] it prints instead how often each stage
 // (first, second, MPFR) decides, on fresh random arguments of each case.
 #include <algorithm>
@@ -74,14 +74,29 @@ struct ArrayCase {
   double x_lo, x_hi;
 };
 
+// Chunks of 100, as the CMA-ES sampling hands them over at N = 10.
+const int kChunk = 100;
+
+// sincos_array as an array function: y[i] = sin x[i] + cos x[i], as the
+// "sin + cos" case above.
+void sincos_array_sum(const double* x, double* y, int n) {
+  double s[kChunk], c[kChunk];
+  crmath::sincos_array(x, s, c, n);
+  for (int i = 0; i < n; ++i) y[i] = s[i] + c[i];
+}
+
 const ArrayCase kArrayCases[] = {
     {"log_array (0, 1)", [](double x) { return std::log(x); }, crmath::log, crmath::log_array, 0, 1},
     {"sin_array [0, 2pi]", [](double x) { return std::sin(x); }, crmath::sin, crmath::sin_array, 0,
      6.283185307179586},
+    {"sincos_array [-pi, pi]", [](double x) { return std::sin(x) + std::cos(x); },
+     [](double x) {
+       double s, c;
+       crmath::sincos(x, s, c);
+       return s + c;
+     },
+     sincos_array_sum, -3.141592653589793, 3.141592653589793},
 };
-
-// Chunks of 100, as the CMA-ES sampling hands them over at N = 10.
-const int kChunk = 100;
 
 double seconds_one_by_one(double (*f)(double), const std::vector<double>& xs, std::vector<double>& ys) {
   const auto start = std::chrono::steady_clock::now();
