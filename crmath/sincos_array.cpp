@@ -77,10 +77,15 @@ inline __attribute__((always_inline)) void sincos_two_groups(Lanes x0, Lanes x1,
   sure1 = rounding_step(g1, s1, c1);
 }
 
+// Without AVX the lanes of sincos (two registers a value, selects without
+// a blend instruction) come out slower than the scalar sincos one by one,
+// which the generic variant therefore calls.
 #ifdef __AVX__
 constexpr bool kTwoGroups = true;
+constexpr bool kLanesPay = true;
 #else
 constexpr bool kTwoGroups = false;
+constexpr bool kLanesPay = false;
 #endif
 
 // The scalar sincos of lane j.
@@ -123,7 +128,7 @@ void sincos_array(const double* x, double* s, double* c, int n) {
     store_lanes(c + k, c0);
     store_lanes(c + k + kLanes, c1);
   }
-  for (; k + kLanes <= n; k += kLanes) {
+  for (; kLanesPay && k + kLanes <= n; k += kLanes) {
     const Lanes v = load_lanes(x + k);
     Lanes vs, vc;
     if (trig_lanes_take(v)) {
