@@ -106,6 +106,7 @@ BLOCKS = [
     ("docs/benchmarks.md", "./build/bench/cmaes_bench", "paths"),
     ("docs/benchmarks.md", "./build/bench/cmaes_vs_pagmo", "paths"),
     ("docs/benchmarks.md", "OPENBLAS_NUM_THREADS=1 ./build/bench/symeig_bench", "paths"),
+    ("docs/benchmarks.md", "./build/bench/cmaes_lazy_bench time 1000 2000", "paths"),
     ("docs/benchmarks.md", "./build/bench/cmaes_lazy_bench 15 30 100", "paths"),
     ("docs/benchmarks.md", "for n in 10 100; do ./build/bench/cmaes_bench steps", "paths"),
     ("docs/benchmarks.md", "/usr/bin/python3 bench/python_bench.py", "paths"),
