@@ -17,7 +17,8 @@ double pow(double x, double y);
 double atan(double x);
 
 // y[i] = log(x[i]) and y[i] = sin(x[i]) for i < n, the same bits as the
-// calls one by one, in about four fifths of their time. y may be x.
+// calls one by one, in less time (sin_array in about two fifths of it with
+// AVX2). y may be x.
 void log_array(const double* x, double* y, int n);
 void sin_array(const double* x, double* y, int n);
 // s[i] = sin(x[i]) and c[i] = cos(x[i]) for i < n, the same bits as sincos
