@@ -98,9 +98,18 @@ CRMATH_LANE_STEP Lanes rotation_lanes(const PointLanes& p, BitLanes cosine, Lane
   const IntLanes negate_q = __builtin_bit_cast(IntLanes, cosine);
   q_hi = flip_sign_where(q_hi, negate_q);
   q_lo = flip_sign_where(q_lo, negate_q);
+#ifdef __FMA__
+  // One fused multiply-add gives Q t_h exactly, and the rotation is then
+  // the second stage's (rotate; the halves of t_h it would split for
+  // Dekker's product are unused), with its bound: a lane leaves the
+  // scalar function only what the second stage cannot round either.
+  rotate(p_hi, p_lo, q_hi, q_lo, p.rest, hi, lo);
+  return abs(hi) * kKernelError + reduction_error;
+#else
   Lanes q1;
   rotate_first(p_hi, p_lo, q_hi, q_lo, p.rest, hi, lo, q1);
   return abs(hi) * kKernelError + abs(q1) * kFirstProductError + reduction_error;
+#endif
 }
 
 // The sign of the result in quadrant q of the kernel's value at |r|: set
