@@ -212,6 +212,10 @@ def one_search(o, record, evaluate, starts, creator, cma):
 
 def main(argv):
     o = parse_args(argv)
+    # OpenBLAS splits numpy's eigh over one thread per processor by default,
+    # and the split changes the bits: one thread makes a run the same on any
+    # machine and keeps parallel runs from crowding each other out.
+    os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
     import numpy
     from deap import base, cma, creator
     lib = load_suite()

@@ -73,6 +73,23 @@ class SameRuns(unittest.TestCase):
                 self.assertLess(evaluations, 20000)
 
 
+class DeapThreads(unittest.TestCase):
+    def test_deap_runs_on_one_blas_thread_unless_told_otherwise(self):
+        # On a 20-D rotated problem OpenBLAS's split over several threads
+        # changes the bits of numpy's eigh, so the run would depend on the
+        # machine's processor count.
+        if "deap" not in PEERS:
+            self.skipTest("python3-deap is not installed")
+        args = ["--function", "rastrigin_rotated", "--dim", "20", "--instance", "2",
+                "--seed", "1", "--budget", "2000"]
+        unset = {k: v for k, v in deap_environment().items() if k != "OPENBLAS_NUM_THREADS"}
+        one = dict(unset, OPENBLAS_NUM_THREADS="1")
+        command = PEERS["deap"] + args
+        default = subprocess.run(command, env=unset, capture_output=True, text=True, check=True)
+        single = subprocess.run(command, env=one, capture_output=True, text=True, check=True)
+        self.assertEqual(default.stdout, single.stdout)
+
+
 PEERS = peers()
 
 if __name__ == "__main__":
