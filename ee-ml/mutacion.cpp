@@ -108,6 +108,35 @@ PASO_DE_MUTACION void RotaVector(const Mutador &m, int rotaciones) {
   }
 }
 
+// The same rotation for a child whose angles outnumber the row of sines
+// and cosines: the row is filled a window at a time, from the last angle
+// down, as the rotation takes them. The operations are RotaVector's.
+void RotaVectorPorVentanas(const Mutador &m, const TipoGen *angulos, int rotaciones,
+                           double *senos, double *cosenos, int ventana) {
+  float *z = m.z;
+  int nq = m.n_alfa;
+  const int primero = PrimerAngulo(m, rotaciones);
+  int desde = nq + 1;  // the window holds angles desde .. desde + ventana - 1
+  for (int k = m.nl_alfa; k <= m.nm_alfa; k++) {
+    const int a = m.n_x - k - 1;
+    int b = m.n_x - 1;
+    float za = z[a];
+    for (int r = 0; r < k; r++) {
+      if (nq < desde) {
+        desde = std::max(primero, nq - ventana + 1);
+        crmath::sincos_array(angulos + desde, senos, cosenos, nq - desde + 1);
+      }
+      const double x1 = za, x2 = z[b];
+      const double si = senos[nq - desde], co = cosenos[nq - desde];
+      z[b] = static_cast<float>(x1 * si + x2 * co);
+      za = static_cast<float>(x1 * co - x2 * si);
+      b--;
+      nq--;
+    }
+    z[a] = za;
+  }
+}
+
 // Object variables moved by the vector, clamped to the box.
 PASO_DE_MUTACION void MueveVariables(const Mutador &m, TipoGen *g) {
   for (int i = 0; i < m.n_x; i++) {
@@ -127,22 +156,37 @@ PASO_DE_MUTACION void MueveVariables(const Mutador &m, TipoGen *g) {
 // deviates stays that of one child at a time.
 constexpr int kAngulosPorLlamada = 64;
 
+// The group's buffers are not among the arrays whose size the input check
+// holds against the machine's memory, so they stay small whatever the
+// configuration: at most this many angles (a child with more takes its
+// sines and cosines a window at a time) and this many vector coordinates.
+constexpr int kMaxAngulos = 4096;
+constexpr int kMaxCoordenadas = 16384;
+
 // Kept from one generation to the next: a run allocates them once.
 struct Grupo {
   std::vector<double> angulos, senos, cosenos;
   std::vector<float> z;
 };
 
+// How many children are mutated together: enough for kAngulosPorLlamada
+// angles, within the buffers' bounds.
+int HijosPorGrupo(int landa, int rotaciones, int n_x) {
+  const int por_angulos = (kAngulosPorLlamada + rotaciones - 1) / std::max(rotaciones, 1);
+  const int por_coordenadas = kMaxCoordenadas / std::max(n_x, 1);
+  return std::max(1, std::min({landa, por_angulos, por_coordenadas}));
+}
+
 void Mutacion() {
   const int landa = Landa;
   const int rotaciones = Rotaciones(nl_alfa, nm_alfa);
-  const int por_grupo =
-      std::max(1, std::min(landa, (kAngulosPorLlamada + rotaciones - 1) / std::max(rotaciones, 1)));
+  const int por_grupo = HijosPorGrupo(landa, rotaciones, n_x);
+  const bool por_ventanas = rotaciones > kMaxAngulos;
   static Grupo grupo;
-  grupo.angulos.resize(std::max(por_grupo * rotaciones, 1));
-  grupo.senos.resize(grupo.angulos.size());
-  grupo.cosenos.resize(grupo.angulos.size());
-  grupo.z.resize(static_cast<size_t>(std::max(por_grupo * n_x, 1)));
+  grupo.angulos.resize(por_ventanas ? 1 : std::max(por_grupo * rotaciones, 1));
+  grupo.senos.resize(std::min(std::max(por_grupo * rotaciones, 1), kMaxAngulos));
+  grupo.cosenos.resize(grupo.senos.size());
+  grupo.z.resize(static_cast<size_t>(por_grupo == 1 ? 1 : por_grupo * n_x));
   // One child a group: its vector in Z, as the program has always kept it.
   float *const z = por_grupo == 1 ? Z : grupo.z.data();
   Mutador m{n_x,   n_sigma, n_alfa, n_total, nl_alfa, nm_alfa, Tau_0, Tau, Tau_1, MIN, MAX, z,
@@ -158,9 +202,16 @@ void Mutacion() {
       MutaDesviaciones(m, g);
       MutaAngulos(m, g);
       VectorIncorrelado(m, g);
-      if (m.n_alfa > 0)
+      if (m.n_alfa > 0 && !por_ventanas)
         std::copy(Angulos(m, g) + primero, Angulos(m, g) + primero + rotaciones,
                   grupo.angulos.begin() + j * rotaciones);
+    }
+    if (por_ventanas) {  // one child a group
+      if (m.n_alfa > 0)
+        RotaVectorPorVentanas(m, Angulos(m, hijos[inicio].Gene), rotaciones, grupo.senos.data(),
+                              grupo.cosenos.data(), kMaxAngulos);
+      MueveVariables(m, hijos[inicio].Gene);
+      continue;
     }
     if (m.n_alfa > 0)
       crmath::sincos_array(grupo.angulos.data(), grupo.senos.data(), grupo.cosenos.data(),

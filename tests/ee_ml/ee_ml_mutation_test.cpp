@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "crmath.h"
 #include "ee_ml/support.h"
 #include "extern.h"
 
@@ -15,15 +16,17 @@ using ee_test::Poblacion;
 using ee_test::Randu;
 using Rotacion = std::array<int, 3>;  // fixed coordinate, moving coordinate, angle number
 
-// One child mutated by hand, with the rotations applied in the listed order.
+// One child mutated by hand, with the rotations applied in the listed order,
+// through the correctly rounded functions the program calls (the C
+// library's exp misrounds a step size of the 92-dimensional case).
 void MutaReferencia(Randu &r, std::vector<double> &g, const std::vector<Rotacion> &rotaciones) {
   const int ns = n_sigma, ini_alfa = n_x + n_sigma;
   if (ns == 1) {
-    g[n_x] = g[n_x] * std::exp(r.Normal(Tau_1));
+    g[n_x] = g[n_x] * crmath::exp(r.Normal(Tau_1));
   } else {
     const double z0 = r.Normal(Tau_0);
     for (int i = n_x; i < ini_alfa; i++) {
-      g[i] = g[i] * std::exp(r.Normal(Tau) + z0);
+      g[i] = g[i] * crmath::exp(r.Normal(Tau) + z0);
       if (g[i] == 0.0) g[i] = 0.0001;
     }
   }
@@ -37,8 +40,8 @@ void MutaReferencia(Randu &r, std::vector<double> &g, const std::vector<Rotacion
     z[i] = static_cast<float>(r.Normal(static_cast<float>(g[n_x + std::min(i, ns - 1)])));
   for (const Rotacion &rot : rotaciones) {
     const double x1 = z[rot[0]], x2 = z[rot[1]], angulo = g[ini_alfa + rot[2] - 1];
-    z[rot[1]] = static_cast<float>(x1 * std::sin(angulo) + x2 * std::cos(angulo));
-    z[rot[0]] = static_cast<float>(x1 * std::cos(angulo) - x2 * std::sin(angulo));
+    z[rot[1]] = static_cast<float>(x1 * crmath::sin(angulo) + x2 * crmath::cos(angulo));
+    z[rot[0]] = static_cast<float>(x1 * crmath::cos(angulo) - x2 * crmath::sin(angulo));
   }
   for (int i = 0; i < n_x; i++) {
     g[i] += z[i];
@@ -104,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{3, 3, 0, {}},
         // 91 deviates a child, 273 a generation: more than one batch drawn
         // ahead, and a last batch cut short
-        Caso{12, 12, 66, RotacionesCompletas(12)}));
+        Caso{12, 12, 66, RotacionesCompletas(12)},
+        // 4186 angles a child: more than one row of sines and cosines holds,
+        // so they are taken a window at a time
+        Caso{92, 92, 4186, RotacionesCompletas(92)}));
 
 TEST(Mutacion, AngleWrapsAtMostOnce) {
   Poblacion pob(2, 2, 1, 1, 1);
