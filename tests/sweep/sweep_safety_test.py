@@ -5,6 +5,7 @@ seeds that are one run, huge seed lists, a reader that goes away."""
 import csv
 import os
 import resource
+import shlex
 import signal
 import struct
 import subprocess
@@ -14,23 +15,6 @@ import unittest
 import sweep_support as support
 from sweep_support import read, sweep
 from sweeplib import grid
-
-# Runs that last about this long on this machine and build: long enough to
-# be killed in the middle, whatever the build's speed (sanitizers, or a
-# faster ee_ml, made a fixed number of generations too long or too short).
-SLOW_RUN_SECONDS = 2.0
-
-
-def slow_base():
-    """BASE with as many generations as take SLOW_RUN_SECONDS, measured on
-    a run of 2000 (at least 20000 in all)."""
-    probe = support.work_dir("slow base probe")
-    started = time.monotonic()
-    support.direct_run(probe, {"Evolucion": "2000"}, 1)   # the label's last word
-    per_generation = max(time.monotonic() - started, 1e-3) / 2000
-    generations = max(20000, int(SLOW_RUN_SECONDS / per_generation))
-    return support.BASE.replace("Evolucion = 200", "Evolucion = %d" % generations)
-
 
 def sweep_command(*args):
     return ["/usr/bin/python3", support.SWEEP] + list(args) + ["--program", support.program()]
@@ -132,19 +116,41 @@ class SystemErrorTest(unittest.TestCase):
                          (3, "sweep: cannot write %s: Is a directory\n" % final))
 
 
+def gated_program(work, gate):
+    """ee_ml behind a gate: a run (its folder under runs/) waits until the
+    file `gate` exists, so the test decides when runs may end; the check of
+    a configuration before the sweep runs goes straight through."""
+    path = os.path.join(work, "ee_ml_gated")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n"
+                "case \"$PWD\" in */runs/*) while [ ! -e %s ]; do sleep 0.02; done ;; esac\n"
+                "exec %s \"$@\"\n" % (shlex.quote(gate), shlex.quote(support.program())))
+    os.chmod(path, 0o755)
+    return path
+
+
+def open_gate(gate):
+    with open(gate, "w"):
+        pass
+
+
 class TwoDriversTest(unittest.TestCase):
     def test_second_driver_is_refused_and_a_resume_waits_for_orphaned_runs(self):
         work = support.work_dir("two drivers")
-        base = support.write_base(work, slow_base())
+        base = support.write_base(work)
         out = os.path.join(work, "sweep")
-        # Two rounds of two runs: the second round is still to run when the driver dies.
-        args = ("run", base, "--seeds", "1-4", "--jobs", "2", "--out", out)
-        first = subprocess.Popen(sweep_command(*args), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
+        gate = os.path.join(work, "gate")
+        program = gated_program(work, gate)
+        self.addCleanup(open_gate, gate)   # whatever fails, no run waits for ever
+        # Two rounds of two runs: none can end until the gate opens, so the
+        # second round is still to run when the driver dies.
+        args = ("run", base, "--seeds", "1-4", "--jobs", "2", "--out", out, "--program", program)
+        command = ["/usr/bin/python3", support.SWEEP] + list(args)
+        first = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self.wait_until(lambda: os.path.exists(os.path.join(out, "runs", "base", "seed-1",
                                                                 "output.txt")))
-            second = sweep(*args)
+            second = sweep(*args[:-2], "--program", program)
             self.assertEqual(second.returncode, 2)
             self.assertEqual(second.stderr, "sweep: %s is in use by another sweep driver "
                              "(process %d)\n" % (out, first.pid))
@@ -152,22 +158,26 @@ class TwoDriversTest(unittest.TestCase):
         finally:
             first.kill()
             first.wait()
-        resuming = subprocess.Popen(sweep_command(*args), stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, text=True)
-        # While the runs the dead driver left go on, report calls the rest pending.
-        live = sweep("report", out)
-        self.assertEqual(live.returncode, 1)
-        final = read(os.path.join(out, "final.csv"))
-        self.assertEqual(final.count(",failed,"), 0, final)
-        self.assertGreater(final.count(",pending,"), 0, final)
+        resuming = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True)
+        try:
+            # The resume sees the dead driver's runs going on before any can end.
+            waiting = resuming.stderr.readline()
+            self.assertEqual(waiting, "sweep: the driver that ran this sweep (process %d) has "
+                             "ended, but runs it started go on; waiting for them to end\n"
+                             % first.pid)
+            # While they go on, report calls the rest pending.
+            live = sweep("report", out)
+            self.assertEqual(live.returncode, 1)
+            final = read(os.path.join(out, "final.csv"))
+            self.assertEqual(final.count(",failed,"), 0, final)
+            self.assertGreater(final.count(",pending,"), 0, final)
+        finally:
+            open_gate(gate)
         stdout, stderr = resuming.communicate()
-        resumed = subprocess.CompletedProcess(args, resuming.returncode, stdout, stderr)
-        self.assertEqual(resumed.returncode, 0, resumed.stderr)
-        self.assertEqual(resumed.stderr,
-                         "sweep: the driver that ran this sweep (process %d) has ended, but runs "
-                         "it started go on; waiting for them to end\n" % first.pid)
+        self.assertEqual((resuming.returncode, stderr), (0, ""))
         # The orphaned runs finished every run; none was started a second time.
-        self.assertIn("4 runs, 4 finished before, 0 to run\n", resumed.stdout)
+        self.assertIn("4 runs, 4 finished before, 0 to run\n", stdout)
         joblog = read(os.path.join(out, "joblog.txt")).splitlines()[1:]
         self.assertEqual(sorted(line.rsplit(" ", 1)[-1] for line in joblog),
                          ["runs/base/seed-%d" % s for s in range(1, 5)])
