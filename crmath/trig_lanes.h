@@ -76,8 +76,12 @@ CRMATH_LANE_STEP void gather_entries(const TrigTables& t, BitLanes offset, Lanes
                                      Lanes& lo) {
   const char* base = reinterpret_cast<const char*>(&t);
   for (int k = 0; k < kLanes; ++k) {
-    std::memcpy(&hi[k], base + offset[k], sizeof(double));
-    std::memcpy(&lo[k], base + offset[k] + sizeof(double), sizeof(double));
+    // Through a scalar: clang takes no address of a vector's element.
+    double h, l;
+    std::memcpy(&h, base + offset[k], sizeof(double));
+    std::memcpy(&l, base + offset[k] + sizeof(double), sizeof(double));
+    hi[k] = h;
+    lo[k] = l;
   }
 }
 

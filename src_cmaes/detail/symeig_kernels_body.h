@@ -124,20 +124,17 @@ void updateColumns(double* A, int n, int rows, const double* u, const double* e,
 const int kBlockVectors = 2;
 const int kBlock = kBlockVectors * L;
 
-typedef long long Lanes __attribute__((vector_size(sizeof(Vec))));
-
 // One stage of an L x L transpose: rows r and r + Bit trade the elements
-// whose column differs from the row in that bit.
+// whose column differs from the row in that bit. (__builtin_shufflevector,
+// with constant indices, is what both GCC and clang take.)
 template <int Bit, size_t... I>
 inline void transposeStage(Vec* r, std::index_sequence<I...>) {
-  const Lanes low = {static_cast<long long>((I & Bit) ? L + (I ^ Bit) : I)...};
-  const Lanes high = {static_cast<long long>((I & Bit) ? L + I : (I ^ Bit))...};
 #pragma GCC unroll 8
   for (int i = 0; i < L; ++i)
     if (!(i & Bit)) {
       const Vec a = r[i], b = r[i | Bit];
-      r[i] = __builtin_shuffle(a, b, low);
-      r[i | Bit] = __builtin_shuffle(a, b, high);
+      r[i] = __builtin_shufflevector(a, b, ((I & Bit) ? L + (I ^ Bit) : I)...);
+      r[i | Bit] = __builtin_shufflevector(a, b, ((I & Bit) ? L + I : (I ^ Bit))...);
     }
 }
 
