@@ -13,44 +13,13 @@
 
 #include "crmath.h"
 #include "crmath_oracle.h"
+#include "splitmix_random.h"
 
 #ifndef CRMATH_TEST_SCALE
 #define CRMATH_TEST_SCALE 1.0
 #endif
 
 namespace {
-
-// splitmix64: a fixed sequence per range, so a failure can be replayed.
-class Random {
- public:
-  explicit Random(uint64_t seed) : s_(seed) {}
-  uint64_t next() {
-    uint64_t z = (s_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
-  double uniform(double a, double b) { return a + (b - a) * unit(); }
-  // A double with a random fraction and sign and a binary exponent in [lo, hi].
-  double with_exponent(int lo, int hi, bool any_sign) {
-    const uint64_t r = next();
-    const int e = lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
-    double x = oracle::from_bits((r & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
-    x = std::ldexp(x, e);
-    return (any_sign && (r >> 63)) ? -x : x;
-  }
-  // Any positive double, subnormals included, by its bits.
-  double positive_bits() {
-    for (;;) {
-      const double x = oracle::from_bits(next() >> 1);
-      if (x == x && x < 1.0 / 0.0 && x > 0) return x;
-    }
-  }
-
- private:
-  uint64_t s_;
-};
 
 struct Range {
   const char* function;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crmath.h"
+#include "splitmix_random.h"
 #include "variant.h"
 
 #ifndef CRMATH_TEST_SCALE
@@ -47,28 +48,6 @@ uint64_t bits(double x) {
   std::memcpy(&u, &x, sizeof u);
   return u;
 }
-
-// splitmix64, and doubles from it: uniform in a range or any bit pattern.
-class Random {
- public:
-  explicit Random(uint64_t seed) : s_(seed) {}
-  uint64_t next() {
-    uint64_t z = (s_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double uniform(double a, double b) { return a + (b - a) * (static_cast<double>(next() >> 11) * 0x1p-53); }
-  double any_bits() {
-    double x;
-    const uint64_t u = next();
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-  }
-
- private:
-  uint64_t s_;
-};
 
 // Arguments of every kind: the programs' ranges, wide ranges, any bits,
 // and the hard cases.
