@@ -18,6 +18,8 @@ import tempfile
 import unittest
 
 SOURCE, BUILD, CTEST = sys.argv[1:4]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from fenced_blocks import fenced_blocks  # noqa: E402
 del sys.argv[1:4]
 
 PAGES = ["README.md"] + sorted(
@@ -134,19 +136,8 @@ def read(path):
 
 
 def blocks(page):
-    """(line number, fence indent, body) of every fenced block of page."""
-    found, body, start = [], None, 0
-    for number, line in enumerate(read(page).split("\n"), 1):
-        stripped = line.strip()
-        if body is None and stripped.startswith("```"):
-            body, start, indent = [], number, len(line) - len(line.lstrip())
-        elif body is not None and stripped == "```":
-            found.append((start, "\n".join(body) + "\n"))
-            body = None
-        elif body is not None:
-            body.append(line[indent:])
-    assert body is None, "%s: the block at line %d is not closed" % (page, start)
-    return found
+    """(line number, body) of every fenced block of page."""
+    return fenced_blocks(read(page), page)
 
 
 def the_block(page, first):

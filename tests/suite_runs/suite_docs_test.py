@@ -16,21 +16,14 @@ import unittest
 SOURCE, BUILD = sys.argv[1:3]
 del sys.argv[1:3]
 PAGE = "docs/experiments.md"
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from fenced_blocks import fenced_blocks  # noqa: E402
 
 
 def blocks():
     """The bodies of the page's fenced blocks, in order."""
-    found, body = [], None
     with open(os.path.join(SOURCE, PAGE), encoding="utf-8") as f:
-        for line in f.read().split("\n"):
-            if body is None and line.strip().startswith("```"):
-                body = []
-            elif body is not None and line.strip() == "```":
-                found.append("\n".join(body) + "\n")
-                body = None
-            elif body is not None:
-                body.append(line)
-    return found
+        return [body for _, body in fenced_blocks(f.read(), PAGE)]
 
 
 def command_and_output(first):

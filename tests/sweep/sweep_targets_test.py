@@ -6,11 +6,15 @@ would, and --cada K runtimes as bounds of the exact ones."""
 import csv
 import os
 import subprocess
+import sys
 import unittest
 
 import sweep_support as support
 from sweep_support import read, sweep
 from sweeplib import export, output, plots, target_table, targets
+
+sys.path.insert(0, os.path.join(support.SOURCE_DIR, "tests", "support"))
+from fenced_blocks import fenced_blocks  # noqa: E402
 
 PAGE = os.path.join(support.SOURCE_DIR, "docs", "experiments.md")
 INF = float("inf")
@@ -18,16 +22,7 @@ INF = float("inf")
 
 def page_blocks():
     """The bodies of docs/experiments.md's fenced blocks, in order."""
-    found, body = [], None
-    for line in read(PAGE).split("\n"):
-        if body is None and line.strip().startswith("```"):
-            body = []
-        elif body is not None and line.strip() == "```":
-            found.append("\n".join(body) + "\n")
-            body = None
-        elif body is not None:
-            body.append(line)
-    return found
+    return [body for _, body in fenced_blocks(read(PAGE), PAGE)]
 
 
 def completed(progress, best, best_generation):
