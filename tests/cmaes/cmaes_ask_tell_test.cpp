@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cmaes_golden_cases.h"
+#include "record_bits.h"
 #include "same_bits.h"
 #include "stream_capture.h"
 
@@ -54,14 +55,6 @@ bool finishRule(double best) {
   ++finishCalls;
   if (finishAfter > 0 && finishCalls > finishAfter) return true;
   return best < (finishAfter == 0 ? 1e-3 : -1.0);
-}
-
-std::vector<double> recordBits(const LocalSearchParamsCMAES& r) {
-  std::vector<double> v{r.sigma, r.maxsigma};
-  for (const NEWMAT::GeneralMatrix* m : std::initializer_list<const NEWMAT::GeneralMatrix*>{
-           &r.B, &r.BD, &r.C, &r.D, &r.pc, &r.ps})
-    v.insert(v.end(), m->Store(), m->Store() + m->Storage());
-  return v;
 }
 
 void observe(const CMAESGeneration& g, void* data) {

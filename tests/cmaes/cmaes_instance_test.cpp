@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "record_bits.h"
 #include "same_bits.h"
 #include "stream_capture.h"
 
@@ -36,14 +37,6 @@ double ellipsoid(double* x, int n, void*) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += std::pow(1e8, double(i) / (n - 1)) * x[i] * x[i];
   return s;
-}
-
-std::vector<double> recordBits(const LocalSearchParamsCMAES& r) {
-  std::vector<double> v{r.sigma, r.maxsigma};
-  for (const NEWMAT::GeneralMatrix* m : std::initializer_list<const NEWMAT::GeneralMatrix*>{
-           &r.B, &r.BD, &r.C, &r.D, &r.pc, &r.ps})
-    v.insert(v.end(), m->Store(), m->Store() + m->Storage());
-  return v;
 }
 
 std::string savedProcessWide() {

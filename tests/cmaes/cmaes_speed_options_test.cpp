@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "record_bits.h"
 #include "same_bits.h"
 
 #include <cmath>
@@ -23,14 +24,6 @@ double rotatedEllipsoid(double* x, int n, void*) {
     s += std::pow(1e4, double(i) / (n - 1)) * prefix * prefix;
   }
   return s;
-}
-
-std::vector<double> recordBits(const LocalSearchParamsCMAES& r) {
-  std::vector<double> v{r.sigma, r.maxsigma};
-  for (const NEWMAT::GeneralMatrix* m : std::initializer_list<const NEWMAT::GeneralMatrix*>{
-           &r.B, &r.BD, &r.C, &r.D, &r.pc, &r.ps})
-    v.insert(v.end(), m->Store(), m->Store() + m->Storage());
-  return v;
 }
 
 struct Outcome {
