@@ -45,9 +45,6 @@ inline __attribute__((always_inline)) IntLanes rounding_step(const SinCosLanes& 
   return sure_s & sure_c;
 }
 
-// Two groups of four, each step of one beside the same step of the other:
-// a group is one long chain of dependent operations, and the processor can
-// only overlap two chains whose operations come close together.
 // One group of four: sure, the lanes rounded surely.
 inline __attribute__((always_inline)) IntLanes sincos_group(Lanes x, const TrigTables& t, Lanes& s,
                                                             Lanes& c) {
@@ -79,12 +76,11 @@ inline __attribute__((always_inline)) void sincos_two_groups(Lanes x0, Lanes x1,
 
 // Without AVX the lanes of sincos (two registers a value, selects without
 // a blend instruction) come out slower than the scalar sincos one by one,
-// which the generic variant therefore calls.
+// which the generic variant therefore calls; with AVX, two groups at a
+// time where the arguments allow.
 #ifdef __AVX__
-constexpr bool kTwoGroups = true;
 constexpr bool kLanesPay = true;
 #else
-constexpr bool kTwoGroups = false;
 constexpr bool kLanesPay = false;
 #endif
 
@@ -109,7 +105,7 @@ void sincos_array(const double* x, double* s, double* c, int n) {
   const TrigTables& t = tables().trig;
   const IntLanes none = IntLanes{};
   int k = 0;
-  for (; kTwoGroups && k + 2 * kLanes <= n; k += 2 * kLanes) {
+  for (; kLanesPay && k + 2 * kLanes <= n; k += 2 * kLanes) {
     const Lanes v0 = load_lanes(x + k), v1 = load_lanes(x + k + kLanes);
     Lanes s0, c0, s1, c1;
     if (trig_lanes_take(v0) && trig_lanes_take(v1)) {
