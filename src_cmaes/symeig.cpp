@@ -54,17 +54,6 @@ inline void rotateRows(double* __restrict x, double* __restrict y, int len, doub
   }
 }
 
-// a transposed in place (n x n, row-major), a block at a time.
-void transposeInPlace(double* a, int n) {
-  const int kBlock = 32;
-  for (int r0 = 0; r0 < n; r0 += kBlock)
-    for (int c0 = r0; c0 < n; c0 += kBlock) {
-      const int r1 = std::min(n, r0 + kBlock), c1 = std::min(n, c0 + kBlock);
-      for (int r = r0; r < r1; ++r)
-        for (int c = (c0 == r0 ? r + 1 : c0); c < c1; ++c) std::swap(a[r * n + c], a[c * n + r]);
-    }
-}
-
 // Threads share a loop in slices of this many columns, and only where it
 // has this many (below, one thread is quicker than waking the others).
 const int kColumnGrain = 64;
@@ -98,7 +87,7 @@ double secondsSince(Clock::time_point t0) {
 
 }  // namespace
 
-SymmetricEigen::SymmetricEigen(int n) : n_(0) { resize(n); }
+SymmetricEigen::SymmetricEigen(int n) : n_(0), ld_(0) { resize(n); }
 
 int SymmetricEigen::partsFor(int count) const {
   if (!pool_ || count < kThreadsFromColumns) return 1;
@@ -108,9 +97,10 @@ int SymmetricEigen::partsFor(int count) const {
 void SymmetricEigen::resize(int n) {
   if (n == n_) return;
   n_ = n;
-  const size_t nn = static_cast<size_t>(n) * n;
-  z_.assign(nn, 0.0);
-  w_.assign(nn, 0.0);
+  ld_ = paddedRowLength(n);
+  const size_t rowsOfLd = static_cast<size_t>(n) * ld_;
+  z_.assign(rowsOfLd, 0.0);
+  w_.assign(rowsOfLd, 0.0);
   h_.assign(n, 0.0);
   d_.assign(n, 0.0);
   e_.assign(n, 0.0);
@@ -127,12 +117,12 @@ void SymmetricEigen::resize(int n) {
 }
 
 bool SymmetricEigen::decompose(const double* a, double* values, double* vectors) {
-  const int n = n_;
+  const int n = n_, ld = ld_;
   Clock::time_point t0;
   if (timing_) t0 = Clock::now();
   double* z = z_.data();
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) z[i * n + j] = z[j * n + i] = a[i * n + j];
+    for (int j = 0; j <= i; ++j) z[i * ld + j] = z[j * ld + i] = a[i * n + j];
 
   lowerOnly_ = false;
   reduceToTridiagonal();
@@ -141,20 +131,22 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
     t0 = Clock::now();
   }
   accumulateTransformations(vectors);
+  takeTransformation(vectors);
   if (timing_) {
     phases_.accumulate = secondsSince(t0);
     t0 = Clock::now();
   }
-  const bool converged = diagonalise(vectors);
+  double* qt = z_.data();
+  const bool converged = diagonalise(qt);
   if (timing_) {
     phases_.diagonalise = secondsSince(t0);
     t0 = Clock::now();
   }
   if (!converged) return false;
-  sortAscending(vectors);
-  if (!resultsFinite(vectors)) return false;
+  sortAscending(qt);
+  if (!resultsFinite(qt)) return false;
   for (int i = 0; i < n; ++i) values[i] = d_[i];
-  transposeInPlace(vectors, n);
+  writeVectors(qt, vectors);
   if (timing_) phases_.finish = secondsSince(t0);
   return true;
 }
@@ -163,7 +155,7 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
 // decides it; if so, its h, its e and its shortened last element, else
 // e[i] is the subdiagonal.
 bool SymmetricEigen::nextStepHead(int i, double& h) {
-  double* u = z_.data() + static_cast<size_t>(i) * n_;
+  double* u = z_.data() + static_cast<size_t>(i) * ld_;
   const double f = u[i - 1];
   double scale = 0.0;
   for (int k = 0; k < i - 1; ++k) scale += u[k] * u[k];
@@ -215,10 +207,10 @@ void SymmetricEigen::reduceToTridiagonal() {
       if (i > 1) active = nextStepHead(i - 1, h);
       continue;
     }
-    double* u = z + static_cast<size_t>(i) * n;
+    double* u = z + static_cast<size_t>(i) * ld_;
     if (!productReady) reduceStep(i, u, nullptr, u, g);
 
-    double* w = w_.data() + static_cast<size_t>(i) * n;
+    double* w = w_.data() + static_cast<size_t>(i) * ld_;
     double f = 0.0;
     for (int j = 0; j < i; ++j) {
       w[j] = u[j] / h;
@@ -228,7 +220,7 @@ void SymmetricEigen::reduceToTridiagonal() {
     const double hh = f / (h + h);
     for (int j = 0; j < i; ++j) e[j] = e[j] - hh * u[j];
 
-    double* next = z + static_cast<size_t>(i - 1) * n;
+    double* next = z + static_cast<size_t>(i - 1) * ld_;
     const double el = e[i - 1], ul = u[i - 1];
     for (int k = 0; k < i; ++k) next[k] = next[k] - (el * u[k] + ul * e[k]);
     hv[i] = h;
@@ -256,24 +248,24 @@ void SymmetricEigen::reduceStep(int rows, const double* u, const double* e, cons
   double* z = z_.data();
   if (rows >= oneTriangleFrom_ && parts == 1) {
     if (x) std::fill(g, g + rows, 0.0);
-    kn.reduceStep(z, n_, rows, u, e, x, g);
+    kn.reduceStep(z, ld_, rows, u, e, x, g);
     lowerOnly_ = true;
     return;
   }
-  if (lowerOnly_) mirrorLower(z, n_, rows);
+  if (lowerOnly_) mirrorLower(z, ld_, rows);
   lowerOnly_ = false;
   if (!e) {
     poolRun(pool_, parts, [&](int p) {
       int k0, k1;
       splitRange(rows, parts, p, kColumnGrain, k0, k1);
-      kn.multiplyColumns(z, n_, rows, x, g, k0, k1);
+      kn.multiplyColumns(z, ld_, rows, x, g, k0, k1);
     });
     return;
   }
   poolRun(pool_, parts, [&](int p) {
     int k0, k1;
     splitRange(rows, parts, p, kColumnGrain, k0, k1);
-    kn.updateColumns(z, n_, rows, u, e, x, g, k0, k1);
+    kn.updateColumns(z, ld_, rows, u, e, x, g, k0, k1);
   });
 }
 
@@ -284,7 +276,7 @@ void SymmetricEigen::accumulateTransformations(double* qt) {
   const int n = n_;
   const SymeigKernels& kn = kernels();
   const double* z = z_.data();
-  for (int i = 0; i < n; ++i) d_[i] = z[static_cast<size_t>(i) * n + i];
+  for (int i = 0; i < n; ++i) d_[i] = z[static_cast<size_t>(i) * ld_ + i];
   const int width = kn.panelWidth;
   const int panels = (n + width - 1) / width;
   const int parts = std::min(partsFor(n), panels);
@@ -294,10 +286,20 @@ void SymmetricEigen::accumulateTransformations(double* qt) {
   poolRun(pool_, parts, [&](int p) {
     for (int q = p; q < panels; q += parts) {
       const int j0 = q * width;
-      kn.accumulatePanel(z, w_.data(), h_.data(), n, j0, std::min(width, n - j0),
+      kn.accumulatePanel(z, w_.data(), h_.data(), n, ld_, j0, std::min(width, n - j0),
                          panel_.data() + scratch * p, qt);
     }
   });
+}
+
+// The accumulated transformation (n x n rows) into z_, whose rows start on
+// cache lines: the QL's rotations and the sort work there. The reduction's
+// vectors in z_ are no longer needed.
+void SymmetricEigen::takeTransformation(const double* qt) {
+  double* z = z_.data();
+  for (int i = 0; i < n_; ++i)
+    std::copy(qt + static_cast<size_t>(i) * n_, qt + static_cast<size_t>(i) * n_ + n_,
+              z + static_cast<size_t>(i) * ld_);
 }
 
 // Implicit QL on the tridiagonal matrix (d, e), rotating the rows of qt
@@ -364,7 +366,7 @@ bool SymmetricEigen::diagonalise(double* qt) {
           p = c * di - s * g;
           d[i + 1] = h + s * (c * g + s * di);
           if (inlineRotations) {
-            rotateRows(qt + i * n, qt + (i + 1) * n, n, c, s);
+            rotateRows(qt + i * ld_, qt + (i + 1) * ld_, n, c, s);
           } else {
             cs[t] = c;
             sn[t] = s;
@@ -400,7 +402,7 @@ void SymmetricEigen::flushSweeps(double* qt) {
   poolRun(pool_, parts, [&](int p) {
     int k0, k1;
     splitRange(n_, parts, p, kColumnGrain, k0, k1);
-    kn.applySweeps(qt, n_, r, k0, k1);
+    kn.applySweeps(qt, n_, ld_, r, k0, k1);
   });
   first_.clear();
   last_.clear();
@@ -410,7 +412,7 @@ void SymmetricEigen::flushSweeps(double* qt) {
 
 // Selection sort, smallest first, swapping eigenvectors with their values.
 void SymmetricEigen::sortAscending(double* qt) {
-  const int n = n_;
+  const int n = n_, ld = ld_;
   double* d = d_.data();
   for (int i = 0; i + 1 < n; ++i) {
     int k = i;
@@ -424,7 +426,7 @@ void SymmetricEigen::sortAscending(double* qt) {
     if (k != i) {
       d[k] = d[i];
       d[i] = p;
-      std::swap_ranges(qt + i * n, qt + i * n + n, qt + k * n);
+      std::swap_ranges(qt + i * ld, qt + i * ld + n, qt + k * ld);
     }
   }
 }
@@ -432,10 +434,24 @@ void SymmetricEigen::sortAscending(double* qt) {
 bool SymmetricEigen::resultsFinite(const double* qt) const {
   for (const double v : d_)
     if (!std::isfinite(v)) return false;
-  const size_t nn = static_cast<size_t>(n_) * n_;
-  for (size_t k = 0; k < nn; ++k)
-    if (!std::isfinite(qt[k])) return false;
+  for (int i = 0; i < n_; ++i) {
+    const double* row = qt + static_cast<size_t>(i) * ld_;
+    for (int k = 0; k < n_; ++k)
+      if (!std::isfinite(row[k])) return false;
+  }
   return true;
+}
+
+// The rows of qt (row length ld_) as the columns of vectors (n x n).
+void SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
+  const int n = n_, kBlock = 32;
+  for (int r0 = 0; r0 < n; r0 += kBlock)
+    for (int c0 = 0; c0 < n; c0 += kBlock) {
+      const int r1 = std::min(n, r0 + kBlock), c1 = std::min(n, c0 + kBlock);
+      for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+          vectors[static_cast<size_t>(c) * n + r] = qt[static_cast<size_t>(r) * ld_ + c];
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
-// The threads of ThreadPool: they spin briefly for the next loop (the
-// eigensolver's reduction runs one short loop per row), then sleep.
+// The threads of ThreadPool: each takes its own part of a loop first and
+// another's only when that one is late; between loops they spin briefly
+// (the eigensolver's reduction runs one short loop per row), then sleep.
 #include "detail/thread_pool.h"
+
+#include <algorithm>
 
 namespace cmaes_ls::detail {
 
@@ -8,21 +11,22 @@ namespace {
 
 // About 50 microseconds of polling before a worker sleeps.
 const int kSpins = 20000;
+// Polls of the unfinished count before a thread done with its own parts
+// takes a part nobody has started: long enough for a spinning owner to
+// have seen the run, short against a wake-up from sleep.
+const int kGraceSpins = 200;
 
 inline void relax() { __builtin_ia32_pause(); }
 
-// A ticket: epoch (bits 40 and up), parts (20 bits), part (20 bits).
-const unsigned long long kField = (1ull << 20) - 1;
-
-unsigned long long ticketOf(unsigned epoch, int parts) {
-  return (static_cast<unsigned long long>(epoch & 0xffffffu) << 40) |
-         (static_cast<unsigned long long>(parts) << 20);
-}
+unsigned epochOf(unsigned long long run) { return static_cast<unsigned>(run >> 32); }
+int partsOf(unsigned long long run) { return static_cast<int>(run & 0xffffffffu); }
 
 }  // namespace
 
 ThreadPool::ThreadPool(int threads) {
-  for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { work(); });
+  capacity_ = std::max(64, 4 * threads);
+  slots_ = std::make_unique<Slot[]>(capacity_);
+  for (int t = 1; t < threads; ++t) workers_.emplace_back([this, t] { work(t); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -34,20 +38,38 @@ ThreadPool::~ThreadPool() {
   for (std::thread& w : workers_) w.join();
 }
 
-// A ticket is taken only while it is of this thread's run, so a thread
-// late from an earlier run cannot use up a part of a later one.
-void ThreadPool::takeParts(unsigned epoch) {
-  unsigned long long t = ticket_.load(std::memory_order_acquire);
-  for (;;) {
-    if ((t >> 40) != (epoch & 0xffffffu)) return;
-    const int part = static_cast<int>(t & kField);
-    if (part >= static_cast<int>((t >> 20) & kField)) return;
-    if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
-                                       std::memory_order_acquire))
-      continue;
-    (*task_)(part);
-    unfinished_.fetch_sub(1, std::memory_order_release);
-    t = ticket_.load(std::memory_order_acquire);
+// A part is taken once per run: its slot moves from an earlier epoch to
+// this one. A thread late from an earlier run finds every part of that
+// run taken and takes none of a later one.
+bool ThreadPool::claim(int part, unsigned epoch) {
+  unsigned seen = slots_[part].epoch.load(std::memory_order_acquire);
+  while (static_cast<int>(seen - epoch) < 0) {
+    if (slots_[part].epoch.compare_exchange_weak(seen, epoch, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire))
+      return true;
+  }
+  return false;
+}
+
+void ThreadPool::takeParts(unsigned long long run, int self) {
+  const unsigned epoch = epochOf(run);
+  const int parts = partsOf(run);
+  const int threads = this->threads();
+  auto runPart = [&](int p) {
+    (*task_)(offset_ + p);
+    unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+  };
+  for (int p = self; p < parts; p += threads)
+    if (claim(p, epoch)) runPart(p);
+  for (int s = 0; s < kGraceSpins; ++s) {
+    if (unfinished_.load(std::memory_order_acquire) <= 0 ||
+        run_.load(std::memory_order_acquire) != run)
+      return;
+    relax();
+  }
+  for (int k = 1; k < parts; ++k) {
+    const int p = (self + k) % parts;
+    if (claim(p, epoch)) runPart(p);
   }
 }
 
@@ -57,18 +79,26 @@ void ThreadPool::run(int parts, const std::function<void(int)>& task) {
     for (int p = 0; p < parts; ++p) task(p);
     return;
   }
-  const unsigned epoch = epoch_.load(std::memory_order_relaxed) + 1;
+  for (int first = 0; first < parts; first += capacity_) {
+    offset_ = first;
+    runBatch(std::min(capacity_, parts - first), task);
+  }
+}
+
+void ThreadPool::runBatch(int parts, const std::function<void(int)>& task) {
+  const unsigned epoch = epochOf(run_.load(std::memory_order_relaxed)) + 1;
+  const unsigned long long run = (static_cast<unsigned long long>(epoch) << 32) |
+                                 static_cast<unsigned>(parts);
   task_ = &task;
   unfinished_.store(parts, std::memory_order_relaxed);
-  ticket_.store(ticketOf(epoch, parts), std::memory_order_release);
   {
     // Under the lock, so that a worker about to sleep sees either the new
-    // epoch or the notification.
+    // run or the notification.
     std::lock_guard<std::mutex> lock(mutex_);
-    epoch_.store(epoch, std::memory_order_release);
+    run_.store(run, std::memory_order_release);
   }
   if (sleeping_.load(std::memory_order_relaxed) > 0) wake_.notify_all();
-  takeParts(epoch);
+  takeParts(run, 0);
   // Yielding after a while: on a busy machine the thread that holds the
   // last part may be waiting for a core.
   for (int s = 0; unfinished_.load(std::memory_order_acquire) > 0; ++s) {
@@ -79,24 +109,24 @@ void ThreadPool::run(int parts, const std::function<void(int)>& task) {
   }
 }
 
-void ThreadPool::work() {
-  unsigned seen = 0;
+void ThreadPool::work(int self) {
+  unsigned long long seen = 0;
   for (;;) {
-    unsigned now = epoch_.load(std::memory_order_acquire);
+    unsigned long long now = run_.load(std::memory_order_acquire);
     for (int s = 0; now == seen && s < kSpins; ++s) {
       relax();
-      now = epoch_.load(std::memory_order_acquire);
+      now = run_.load(std::memory_order_acquire);
     }
     if (now == seen) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleeping_.fetch_add(1, std::memory_order_relaxed);
-      wake_.wait(lock, [&] { return stop_ || epoch_.load(std::memory_order_acquire) != seen; });
+      wake_.wait(lock, [&] { return stop_ || run_.load(std::memory_order_acquire) != seen; });
       sleeping_.fetch_sub(1, std::memory_order_relaxed);
       if (stop_) return;
-      now = epoch_.load(std::memory_order_acquire);
+      now = run_.load(std::memory_order_acquire);
     }
     seen = now;
-    takeParts(seen);
+    takeParts(seen, self);
   }
 }
 

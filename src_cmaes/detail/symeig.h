@@ -13,6 +13,7 @@
 #ifndef CMAES_SYMEIG_H
 #define CMAES_SYMEIG_H
 
+#include "detail/aligned_buffer.h"
 #include "detail/thread_pool.h"
 #include "newutil.h"
 
@@ -56,20 +57,25 @@ private:
   void reduceStep(int rows, const double* u, const double* e, const double* x, double* g);
   bool nextStepHead(int i, double& h);
   void accumulateTransformations(double* qt);
+  void takeTransformation(const double* qt);
   bool diagonalise(double* qt);
   void recordSweep(double* qt, int l, int m);
   void flushSweeps(double* qt);
   void sortAscending(double* qt);
   bool resultsFinite(const double* qt) const;
+  void writeVectors(const double* qt, double* vectors) const;
 
   int n_;
-  std::vector<double> z_;  // n x n: the reduced matrix, then the Householder vectors u
-  std::vector<double> w_;  // n x n: row i holds step i's u / h
+  int ld_;  // row length of z_ and w_: n in whole cache lines
+  // n rows of ld_: the reduced matrix, then the Householder vectors u,
+  // then the transformation's columns as rows, rotated by the QL.
+  AlignedDoubles z_;
+  AlignedDoubles w_;  // n rows of ld_: row i holds step i's u / h
   std::vector<double> h_;  // each step's h (0.0: the step changed nothing)
   std::vector<double> d_;  // diagonal, then eigenvalues
-  std::vector<double> e_;  // off-diagonal
-  std::vector<double> g_, gn_;  // the product vectors of two steps
-  std::vector<double> panel_;   // the columns accumulated together
+  AlignedDoubles e_;       // off-diagonal
+  AlignedDoubles g_, gn_;  // the product vectors of two steps
+  AlignedDoubles panel_;   // the columns accumulated together
 
   // The QL rotations made and not yet applied, sweep by sweep.
   std::vector<double> cos_, sin_;

@@ -51,14 +51,15 @@ struct SymeigKernels {
 
   // Columns j0 .. j0 + width - 1 of the accumulated Householder
   // transformation, written as rows of out (row length n). U holds the
-  // vector of step i in row i (columns < i), W the same divided by h[i];
-  // a step with h[i] == 0.0 changes nothing. panel: n x panelWidth scratch.
-  void (*accumulatePanel)(const double* U, const double* W, const double* h, int n, int j0,
-                          int width, double* panel, double* out);
+  // vector of step i in row i (columns < i), W the same divided by h[i],
+  // both with row length ld; a step with h[i] == 0.0 changes nothing.
+  // panel: n x panelWidth scratch.
+  void (*accumulatePanel)(const double* U, const double* W, const double* h, int n, int ld,
+                          int j0, int width, double* panel, double* out);
 
-  // The recorded rotations applied to columns [k0, k1) of the rows of zt
-  // (row length n), each column in the order they were made.
-  void (*applySweeps)(double* zt, int n, const SweepRecord& r, int k0, int k1);
+  // The recorded rotations applied to columns [k0, k1) of the n rows of zt
+  // (row length ld), each column in the order they were made.
+  void (*applySweeps)(double* zt, int n, int ld, const SweepRecord& r, int k0, int k1);
 };
 
 const SymeigKernels& symeigKernelsSse2();

@@ -339,8 +339,8 @@ inline int nextActive(const double* h, int i, int n) {
 
 // NV vectors of columns (the panel's row length NV * L).
 template <int NV>
-void accumulatePanelOf(const double* U, const double* W, const double* h, int n, int j0, int width,
-                       double* panel, double* out) {
+void accumulatePanelOf(const double* U, const double* W, const double* h, int n, int ld, int j0,
+                       int width, double* panel, double* out) {
   const int kRow = NV * L;
   std::memset(panel, 0, sizeof(double) * static_cast<size_t>(n) * kRow);
   for (int p = 0; p < width; ++p) panel[static_cast<long>(j0 + p) * kRow + p] = 1.0;
@@ -349,16 +349,16 @@ void accumulatePanelOf(const double* U, const double* W, const double* h, int n,
   Vec g[NV];
   const Vec zero = {};
   if (i < n) {
-    const double* u = U + static_cast<long>(i) * n;
+    const double* u = U + static_cast<long>(i) * ld;
     for (int q = 0; q < NV; ++q) g[q] = load(panel + q * L) * u[0] + zero;
     for (int k = 1; k < i; ++k)
       for (int q = 0; q < NV; ++q) g[q] += load(panel + k * kRow + q * L) * u[k];
   }
   while (i < n) {
     const int next = nextActive(h, i + 1, n);
-    const double* w = W + static_cast<long>(i) * n;
+    const double* w = W + static_cast<long>(i) * ld;
     if (next < n) {
-      const double* un = U + static_cast<long>(next) * n;
+      const double* un = U + static_cast<long>(next) * ld;
       Vec s[NV] = {};
       for (int k = 0; k < i; ++k) {
         double* row = panel + k * kRow;
@@ -390,14 +390,14 @@ void accumulatePanelOf(const double* U, const double* W, const double* h, int n,
 }
 
 // A panel no wider than its columns need: small matrices waste no lanes.
-void accumulatePanel(const double* U, const double* W, const double* h, int n, int j0, int width,
-                     double* panel, double* out) {
+void accumulatePanel(const double* U, const double* W, const double* h, int n, int ld, int j0,
+                     int width, double* panel, double* out) {
   if (width <= L)
-    accumulatePanelOf<1>(U, W, h, n, j0, width, panel, out);
+    accumulatePanelOf<1>(U, W, h, n, ld, j0, width, panel, out);
   else if (width <= 2 * L)
-    accumulatePanelOf<2>(U, W, h, n, j0, width, panel, out);
+    accumulatePanelOf<2>(U, W, h, n, ld, j0, width, panel, out);
   else
-    accumulatePanelOf<kPanelVectors>(U, W, h, n, j0, width, panel, out);
+    accumulatePanelOf<kPanelVectors>(U, W, h, n, ld, j0, width, panel, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,13 +419,13 @@ struct Sweep {
 };
 
 template <int S, int NV>
-inline void wavefrontStrip(double* zt, int n, const Sweep* sw, int k) {
+inline void wavefrontStrip(double* zt, int n, int ld, const Sweep* sw, int k) {
   int top = sw[0].last - 1, bottom = sw[0].first;
   for (int j = 1; j < S; ++j) {
     top = std::max(top, sw[j].last - 1 - j);
     bottom = std::min(bottom, sw[j].first - j);
   }
-  auto row = [&](int r) { return zt + static_cast<long>(r) * n + k; };
+  auto row = [&](int r) { return zt + static_cast<long>(r) * ld + k; };
   const Vec zero = {};
   Vec carry[S][NV];
   for (int j = 0; j < S; ++j) {
@@ -467,32 +467,32 @@ inline Sweep sweepOf(const SweepRecord& r, int q) {
 }
 
 template <int NV>
-inline void sweepsOnStrip(double* zt, int n, const SweepRecord& r, int k) {
+inline void sweepsOnStrip(double* zt, int n, int ld, const SweepRecord& r, int k) {
   Sweep sw[kWave];
   int q = 0;
   for (; q + kWave <= r.sweeps; q += kWave) {
     for (int j = 0; j < kWave; ++j) sw[j] = sweepOf(r, q + j);
-    wavefrontStrip<kWave, NV>(zt, n, sw, k);
+    wavefrontStrip<kWave, NV>(zt, n, ld, sw, k);
   }
   for (; q < r.sweeps; ++q) {
     sw[0] = sweepOf(r, q);
-    wavefrontStrip<1, NV>(zt, n, sw, k);
+    wavefrontStrip<1, NV>(zt, n, ld, sw, k);
   }
 }
 
 // Strips of two vectors, then of one, then single columns.
-void applySweeps(double* zt, int n, const SweepRecord& r, int k0, int k1) {
+void applySweeps(double* zt, int n, int ld, const SweepRecord& r, int k0, int k1) {
   int k = k0;
-  for (; k + 2 * L <= k1; k += 2 * L) sweepsOnStrip<2>(zt, n, r, k);
-  for (; k + L <= k1; k += L) sweepsOnStrip<1>(zt, n, r, k);
+  for (; k + 2 * L <= k1; k += 2 * L) sweepsOnStrip<2>(zt, n, ld, r, k);
+  for (; k + L <= k1; k += L) sweepsOnStrip<1>(zt, n, ld, r, k);
   for (; k < k1; ++k) {
     for (int q = 0; q < r.sweeps; ++q) {
       const int l = r.first[q], m = r.last[q];
       const double* c = r.cos + r.offset[q];
       const double* s = r.sin + r.offset[q];
       for (int i = m - 1, t = 0; i >= l; --i, ++t) {
-        double& x = zt[static_cast<long>(i) * n + k];
-        double& y = zt[static_cast<long>(i + 1) * n + k];
+        double& x = zt[static_cast<long>(i) * ld + k];
+        double& y = zt[static_cast<long>(i + 1) * ld + k];
         const double xk = x, yk = y;
         y = s[t] * xk + c[t] * yk;
         x = c[t] * xk - s[t] * yk;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,23 +27,35 @@ public:
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
   // task(p) for p = 0 .. parts - 1, spread over the threads; returns when
-  // all are done. Not reentrant.
+  // all are done. Not reentrant. Part p goes to the same thread in every
+  // run (the caller takes part 0), so a loop that gives each part the
+  // same data from run to run finds it in that thread's cache; a thread
+  // that is late to its part (asleep, or waiting for a core) has it taken
+  // by another.
   void run(int parts, const std::function<void(int)>& task);
 
 private:
-  void work();
-  void takeParts(unsigned epoch);
+  void work(int self);
+  void runBatch(int parts, const std::function<void(int)>& task);
+  void takeParts(unsigned long long run, int self);
+  bool claim(int part, unsigned epoch);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::atomic<unsigned> epoch_{0};  // one more for every run
-  // The run's epoch, its number of parts and the next part to take, in one
-  // word: a thread late from an earlier run takes no part of a later one.
-  std::atomic<unsigned long long> ticket_{0};
+  // The current run's epoch (high 32 bits) and number of parts.
+  std::atomic<unsigned long long> run_{0};
+  // Part p's slot holds the epoch of the last run that took it; a slot
+  // per cache line, as every thread polls them.
+  struct alignas(64) Slot {
+    std::atomic<unsigned> epoch{0};
+  };
+  std::unique_ptr<Slot[]> slots_;
+  int capacity_ = 0;
   std::atomic<int> unfinished_{0};  // parts not yet done
   std::atomic<int> sleeping_{0};
   const std::function<void(int)>* task_ = nullptr;
+  int offset_ = 0;  // the batch's first part (runs longer than the slots go in batches)
   bool stop_ = false;  // under mutex_
 };
 
