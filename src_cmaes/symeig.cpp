@@ -56,7 +56,7 @@ inline void rotateRows(double* __restrict x, double* __restrict y, int len, doub
 
 // Threads share a loop in slices of this many columns, and only where it
 // has this many (below, one thread is quicker than waking the others).
-const int kColumnGrain = 64;
+const int kColumnGrain = 16;
 const int kThreadsFromColumns = 192;
 
 // The upper triangle of the leading rows x rows block from the lower one.
@@ -108,12 +108,11 @@ void SymmetricEigen::resize(int n) {
   gn_.assign(n, 0.0);
   panel_.clear();
   const size_t capacity = static_cast<size_t>(kRecordedSweepsPerRow) * n;
-  cos_.assign(capacity, 0.0);
-  sin_.assign(capacity, 0.0);
-  first_.clear();
-  last_.clear();
-  offset_.clear();
-  recorded_ = 0;
+  for (Sweeps& record : sweeps_) {
+    record.cos.assign(capacity, 0.0);
+    record.sin.assign(capacity, 0.0);
+    record.clear();
+  }
 }
 
 bool SymmetricEigen::decompose(const double* a, double* values, double* vectors) {
@@ -314,10 +313,8 @@ bool SymmetricEigen::diagonalise(double* qt) {
   // fills that loop's latency. A large one is rotated a strip at a time,
   // many sweeps at once.
   const bool inlineRotations = n <= kInlineRotationsUpTo;
-  recorded_ = 0;
-  first_.clear();
-  last_.clear();
-  offset_.clear();
+  for (Sweeps& record : sweeps_) record.clear();
+  filling_ = 0;
   for (int l = 1; l < n; ++l) e[l - 1] = e[l];
   e[n - 1] = 0.0;
   double b = 0.0, f = 0.0;
@@ -342,10 +339,13 @@ bool SymmetricEigen::diagonalise(double* qt) {
         for (int i = l + 1; i < n; ++i) d[i] = d[i] - shift;
         f = f + shift;
 
-        if (!inlineRotations && recorded_ + (m - l) > static_cast<int>(cos_.size()))
-          flushSweeps(qt);
-        double* cs = cos_.data() + recorded_;
-        double* sn = sin_.data() + recorded_;
+        Sweeps* record = &sweeps_[filling_];
+        if (!inlineRotations && record->recorded + (m - l) > static_cast<int>(record->cos.size())) {
+          flushSweeps(qt, false);
+          record = &sweeps_[filling_];
+        }
+        double* cs = record->cos.data() + record->recorded;
+        double* sn = record->sin.data() + record->recorded;
         p = d[m];
         double c = 1.0, s = 0.0;
         for (int i = m - 1, t = 0; i >= l; --i, ++t) {
@@ -372,7 +372,7 @@ bool SymmetricEigen::diagonalise(double* qt) {
             sn[t] = s;
           }
         }
-        if (!inlineRotations) recordSweep(qt, l, m);
+        if (!inlineRotations) recordSweep(l, m);
         e[l] = s * p;
         d[l] = c * p;
         converged = std::fabs(e[l]) <= b;
@@ -381,33 +381,60 @@ bool SymmetricEigen::diagonalise(double* qt) {
     }
     if (ok) d[l] = d[l] + f;
   }
-  if (ok && !inlineRotations) flushSweeps(qt);
+  // Also when it failed: the workers must be done with qt and the records.
+  if (!inlineRotations) flushSweeps(qt, true);
   return ok;
 }
 
-void SymmetricEigen::recordSweep(double*, int l, int m) {
-  first_.push_back(l);
-  last_.push_back(m);
-  offset_.push_back(recorded_);
-  recorded_ += m - l;
+void SymmetricEigen::Sweeps::clear() {
+  first.clear();
+  last.clear();
+  offset.clear();
+  recorded = 0;
+}
+
+void SymmetricEigen::recordSweep(int l, int m) {
+  Sweeps& record = sweeps_[filling_];
+  record.first.push_back(l);
+  record.last.push_back(m);
+  record.offset.push_back(record.recorded);
+  record.recorded += m - l;
+}
+
+void SymmetricEigen::applySweeps(double* qt, const Sweeps& record, int k0, int k1) const {
+  const SweepRecord r = {record.cos.data(),   record.sin.data(),    record.first.data(),
+                         record.last.data(),  record.offset.data(), static_cast<int>(record.first.size())};
+  kernels().applySweeps(qt, n_, ld_, r, k0, k1);
 }
 
 // The recorded sweeps applied to every column of qt, in the order made.
-void SymmetricEigen::flushSweeps(double* qt) {
-  if (first_.empty()) return;
-  const SweepRecord r = {cos_.data(), sin_.data(), first_.data(), last_.data(), offset_.data(),
-                         static_cast<int>(first_.size())};
-  const SymeigKernels& kn = kernels();
+// With threads, all but the last record go to the workers, which apply it
+// while this thread makes the next sweeps (they do not read qt); the
+// record before it must be applied in full first, as each column takes
+// the rotations in order.
+void SymmetricEigen::flushSweeps(double* qt, bool last) {
+  Sweeps& record = sweeps_[filling_];
   const int parts = partsFor(n_);
+  const bool beside = !last && parts > 1 && pool_->threads() > 2;
+  if (pool_ && pool_->started()) pool_->finish();
+  sweeps_[1 - filling_].clear();
+  if (record.first.empty()) return;
+  if (beside) {
+    const int workers = pool_->threads() - 1;
+    pool_->start(workers, [this, qt, &record, workers](int p) {
+      int k0, k1;
+      splitRange(n_, workers, p, kColumnGrain, k0, k1);
+      applySweeps(qt, record, k0, k1);
+    });
+    filling_ = 1 - filling_;
+    return;
+  }
   poolRun(pool_, parts, [&](int p) {
     int k0, k1;
     splitRange(n_, parts, p, kColumnGrain, k0, k1);
-    kn.applySweeps(qt, n_, ld_, r, k0, k1);
+    applySweeps(qt, record, k0, k1);
   });
-  first_.clear();
-  last_.clear();
-  offset_.clear();
-  recorded_ = 0;
+  record.clear();
 }
 
 // Selection sort, smallest first, swapping eigenvectors with their values.

@@ -18,8 +18,10 @@ const int kGraceSpins = 200;
 
 inline void relax() { __builtin_ia32_pause(); }
 
+const unsigned long long kWorkersOnly = 1ull << 31;
+
 unsigned epochOf(unsigned long long run) { return static_cast<unsigned>(run >> 32); }
-int partsOf(unsigned long long run) { return static_cast<int>(run & 0xffffffffu); }
+int partsOf(unsigned long long run) { return static_cast<int>(run & 0x7fffffffu); }
 
 }  // namespace
 
@@ -30,6 +32,7 @@ ThreadPool::ThreadPool(int threads) {
 }
 
 ThreadPool::~ThreadPool() {
+  finish();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -51,23 +54,28 @@ bool ThreadPool::claim(int part, unsigned epoch) {
   return false;
 }
 
+// Own parts first (p = self, self + threads, ...; for a started loop the
+// workers' numbers less one), then, after the grace, any part not begun.
 void ThreadPool::takeParts(unsigned long long run, int self) {
   const unsigned epoch = epochOf(run);
   const int parts = partsOf(run);
-  const int threads = this->threads();
+  const bool workersOnly = (run & kWorkersOnly) != 0;
+  const int owners = workersOnly ? threads() - 1 : threads();
+  const int home = workersOnly ? self - 1 : self;
   auto runPart = [&](int p) {
     (*task_)(offset_ + p);
     unfinished_.fetch_sub(1, std::memory_order_acq_rel);
   };
-  for (int p = self; p < parts; p += threads)
-    if (claim(p, epoch)) runPart(p);
+  if (home >= 0)
+    for (int p = home; p < parts; p += owners)
+      if (claim(p, epoch)) runPart(p);
   for (int s = 0; s < kGraceSpins; ++s) {
     if (unfinished_.load(std::memory_order_acquire) <= 0 ||
         run_.load(std::memory_order_acquire) != run)
       return;
     relax();
   }
-  for (int k = 1; k < parts; ++k) {
+  for (int k = 0; k < parts; ++k) {
     const int p = (self + k) % parts;
     if (claim(p, epoch)) runPart(p);
   }
@@ -85,11 +93,10 @@ void ThreadPool::run(int parts, const std::function<void(int)>& task) {
   }
 }
 
-void ThreadPool::runBatch(int parts, const std::function<void(int)>& task) {
+void ThreadPool::publish(int parts, bool workersOnly) {
   const unsigned epoch = epochOf(run_.load(std::memory_order_relaxed)) + 1;
   const unsigned long long run = (static_cast<unsigned long long>(epoch) << 32) |
-                                 static_cast<unsigned>(parts);
-  task_ = &task;
+                                 (workersOnly ? kWorkersOnly : 0) | static_cast<unsigned>(parts);
   unfinished_.store(parts, std::memory_order_relaxed);
   {
     // Under the lock, so that a worker about to sleep sees either the new
@@ -98,15 +105,49 @@ void ThreadPool::runBatch(int parts, const std::function<void(int)>& task) {
     run_.store(run, std::memory_order_release);
   }
   if (sleeping_.load(std::memory_order_relaxed) > 0) wake_.notify_all();
-  takeParts(run, 0);
-  // Yielding after a while: on a busy machine the thread that holds the
-  // last part may be waiting for a core.
+}
+
+void ThreadPool::runBatch(int parts, const std::function<void(int)>& task) {
+  task_ = &task;
+  publish(parts, false);
+  takeParts(run_.load(std::memory_order_relaxed), 0);
+  waitForParts();
+}
+
+// Yielding after a while: on a busy machine the thread that holds the
+// last part may be waiting for a core.
+void ThreadPool::waitForParts() {
   for (int s = 0; unfinished_.load(std::memory_order_acquire) > 0; ++s) {
     if (s < kSpins)
       relax();
     else
       std::this_thread::yield();
   }
+}
+
+void ThreadPool::start(int parts, std::function<void(int)> task) {
+  startedTask_ = std::move(task);
+  if (workers_.empty() || parts > capacity_) {
+    for (int p = 0; p < parts; ++p) startedTask_(p);
+    return;
+  }
+  started_ = true;
+  offset_ = 0;
+  task_ = &startedTask_;
+  publish(parts, true);
+}
+
+void ThreadPool::finish() {
+  if (!started_) return;
+  const unsigned long long run = run_.load(std::memory_order_relaxed);
+  const unsigned epoch = epochOf(run);
+  for (int p = 0; p < partsOf(run); ++p)
+    if (claim(p, epoch)) {
+      startedTask_(p);
+      unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+  waitForParts();
+  started_ = false;
 }
 
 void ThreadPool::work(int self) {

@@ -53,14 +53,16 @@ public:
   const Phases& lastPhases() const { return phases_; }
 
 private:
+  struct Sweeps;
   void reduceToTridiagonal();
   void reduceStep(int rows, const double* u, const double* e, const double* x, double* g);
   bool nextStepHead(int i, double& h);
   void accumulateTransformations(double* qt);
   void takeTransformation(const double* qt);
   bool diagonalise(double* qt);
-  void recordSweep(double* qt, int l, int m);
-  void flushSweeps(double* qt);
+  void recordSweep(int l, int m);
+  void flushSweeps(double* qt, bool last);
+  void applySweeps(double* qt, const Sweeps& record, int k0, int k1) const;
   void sortAscending(double* qt);
   bool resultsFinite(const double* qt) const;
   void writeVectors(const double* qt, double* vectors) const;
@@ -77,10 +79,17 @@ private:
   AlignedDoubles g_, gn_;  // the product vectors of two steps
   AlignedDoubles panel_;   // the columns accumulated together
 
-  // The QL rotations made and not yet applied, sweep by sweep.
-  std::vector<double> cos_, sin_;
-  std::vector<int> first_, last_, offset_;
-  int recorded_ = 0;
+  // The QL rotations made and not yet applied, sweep by sweep. With
+  // threads, the workers apply one record while this thread fills the
+  // other.
+  struct Sweeps {
+    std::vector<double> cos, sin;
+    std::vector<int> first, last, offset;
+    int recorded = 0;
+    void clear();
+  };
+  Sweeps sweeps_[2];
+  int filling_ = 0;  // the record being filled
 
   // From this many rows: there both triangles of the block no longer stay
   // in the cache, and reading half as much outweighs the transposes the

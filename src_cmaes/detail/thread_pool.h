@@ -34,16 +34,28 @@ public:
   // by another.
   void run(int parts, const std::function<void(int)>& task);
 
+  // The same on the workers alone while the caller goes on with other
+  // work, until finish(), which takes the parts no worker has begun and
+  // waits for the rest. Part p goes to the same worker each time. At
+  // most one started loop at a time, and no run() meanwhile; parts must
+  // not exceed the pool's capacity (threads(), at least).
+  void start(int parts, std::function<void(int)> task);
+  void finish();
+  bool started() const { return started_; }
+
 private:
   void work(int self);
   void runBatch(int parts, const std::function<void(int)>& task);
+  void publish(int parts, bool workersOnly);
   void takeParts(unsigned long long run, int self);
+  void waitForParts();
   bool claim(int part, unsigned epoch);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  // The current run's epoch (high 32 bits) and number of parts.
+  // The current run's epoch (high 32 bits), whether the caller takes no
+  // part of its own (bit 31) and its number of parts.
   std::atomic<unsigned long long> run_{0};
   // Part p's slot holds the epoch of the last run that took it; a slot
   // per cache line, as every thread polls them.
@@ -55,6 +67,8 @@ private:
   std::atomic<int> unfinished_{0};  // parts not yet done
   std::atomic<int> sleeping_{0};
   const std::function<void(int)>* task_ = nullptr;
+  std::function<void(int)> startedTask_;
+  bool started_ = false;
   int offset_ = 0;  // the batch's first part (runs longer than the slots go in batches)
   bool stop_ = false;  // under mutex_
 };
