@@ -71,9 +71,29 @@ void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
   }
 }
 
-void timesDiagonal(const double* B, const double* d, int n, double* out) {
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + B[i * n + j] * d[j];
+// The passes over a whole n x n matrix share its rows among the threads
+// from this size (below, one thread is quicker than waking the others).
+const int kThreadsFromRows = 192;
+
+template <class F>
+void forRowBlocks(ThreadPool* pool, int rows, const F& rowsFromTo) {
+  const int parts = (!pool || rows < kThreadsFromRows) ? 1 : std::min(pool->threads(), rows / kRowGrain);
+  if (parts <= 1) {
+    rowsFromTo(0, rows, 0);
+    return;
+  }
+  pool->run(parts, [&](int p) {
+    int r0, r1;
+    splitRange(rows, parts, p, kRowGrain, r0, r1);
+    rowsFromTo(r0, r1, p);
+  });
+}
+
+void timesDiagonal(const double* B, const double* d, int n, double* out, ThreadPool* pool) {
+  forRowBlocks(pool, n, [&](int r0, int r1, int) {
+    for (int i = r0; i < r1; ++i)
+      for (int j = 0; j < n; ++j) out[i * n + j] = 0.0 + B[i * n + j] * d[j];
+  });
 }
 
 void scaledSum(double a, const double* x, double b, const double* y, int n, double* out) {
@@ -195,12 +215,16 @@ void rescaleBoxWeights(double* w, double* scale, const double* diagC, int n) {
   for (int i = 0; i < n; ++i) w[i] = w[i] / scale[i];
 }
 
-void mirrorUpper(double* C, int n) {
-  for (int i = 0; i < n; ++i) {
-    double* row = C + i * n;
-    for (int j = 0; j < i; ++j) row[j] = C[j * n + i];
-    row[i] = row[i] + 0.0;
-  }
+// Row i writes its own lower part and reads only the upper triangle, which
+// no row writes: the rows can go to threads in any order.
+void mirrorUpper(double* C, int n, ThreadPool* pool) {
+  forRowBlocks(pool, n, [&](int r0, int r1, int) {
+    for (int i = r0; i < r1; ++i) {
+      double* row = C + i * n;
+      for (int j = 0; j < i; ++j) row[j] = C[j * n + i];
+      row[i] = row[i] + 0.0;
+    }
+  });
 }
 
 // x - x is +0.0 for every finite x and a NaN for an infinity or a NaN, so
@@ -209,7 +233,7 @@ void mirrorUpper(double* C, int n) {
 // holds the loop up.
 typedef long long PairMask __attribute__((vector_size(16)));
 
-bool allFinite(const double* v, int n) {
+static bool allFiniteOnOneThread(const double* v, int n) {
   const Pair zero = {0.0, 0.0};
   PairMask ok0 = {-1, -1}, ok1 = {-1, -1};
   int i = 0;
@@ -222,6 +246,21 @@ bool allFinite(const double* v, int n) {
   bool finite = ok0[0] != 0 && ok0[1] != 0;
   for (; i < n; ++i) finite = finite && (v[i] - v[i] == 0.0);
   return finite;
+}
+
+// A large matrix's values are checked a share per thread.
+bool allFinite(const double* v, int n, ThreadPool* pool) {
+  const int kGrain = 4096;
+  const int parts = (!pool || n < kThreadsFromRows * kThreadsFromRows)
+                        ? 1 : std::min(pool->threads(), n / kGrain);
+  if (parts <= 1) return allFiniteOnOneThread(v, n);
+  std::vector<char> finite(parts, 1);
+  pool->run(parts, [&](int p) {
+    int begin, end;
+    splitRange(n, parts, p, kGrain, begin, end);
+    finite[p] = allFiniteOnOneThread(v + begin, end - begin);
+  });
+  return std::all_of(finite.begin(), finite.end(), [](char ok) { return ok != 0; });
 }
 
 }  // namespace cmaes_ls::detail::cmaes_kernels

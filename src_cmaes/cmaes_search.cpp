@@ -425,7 +425,7 @@ void CMAESSearch::symmetrise() {
     triu1_.Inject(zero_diagonal_);
     traceTriangles();
   }
-  kn::mirrorUpper(s_.C.Store(), N_);
+  kn::mirrorUpper(s_.C.Store(), N_, pool_.get());
   if (debug_) {
     S_ << s_.C;
     traceSymmetric();
@@ -442,7 +442,7 @@ void CMAESSearch::symmetrise() {
 void CMAESSearch::decompose() {
   // A C that is no longer finite has no decomposition; the record is
   // restarted before the next generation samples.
-  if (!kn::allFinite(s_.C.Store(), s_.C.Storage())) {
+  if (!kn::allFinite(s_.C.Store(), s_.C.Storage(), pool_.get())) {
     bd_is_product_ = false;
     worn_ = true;
     return;
@@ -461,7 +461,7 @@ void CMAESSearch::decompose() {
   checkDiag(s_.C, s_.D);
   for (int i = 0; i < N_; ++i) s_.D[i] = sqrt_double(s_.D[i]);
   traceRoots();
-  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, s_.BD.Store());
+  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, s_.BD.Store(), pool_.get());
   bd_is_product_ = true;
 }
 
@@ -469,7 +469,7 @@ void CMAESSearch::decompose() {
 // formed BD the next recombination can take it as B * D.
 const double* CMAESSearch::productBD() {
   if (bd_is_product_) return s_.BD.Store();
-  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, bd_.data());
+  kn::timesDiagonal(s_.B.Store(), s_.D.Store(), N_, bd_.data(), pool_.get());
   return bd_.data();
 }
 

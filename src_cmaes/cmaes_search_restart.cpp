@@ -19,13 +19,16 @@ namespace {
 // The step size of a restart when the record's maxsigma is of no use.
 const double kRestartSigma = 1.0;
 
-bool allFinite(const GeneralMatrix& m) { return cmaes_kernels::allFinite(m.Store(), m.Storage()); }
+bool allFinite(const GeneralMatrix& m, ThreadPool* pool = nullptr) {
+  return cmaes_kernels::allFinite(m.Store(), m.Storage(), pool);
+}
 
 }  // namespace
 
 bool CMAESSearch::recordFinite() const {
-  return std::isfinite(s_.sigma) && allFinite(s_.C) && allFinite(s_.B) && allFinite(s_.D) &&
-         allFinite(s_.BD) && allFinite(s_.pc) && allFinite(s_.ps);
+  ThreadPool* pool = pool_.get();
+  return std::isfinite(s_.sigma) && allFinite(s_.C, pool) && allFinite(s_.B, pool) &&
+         allFinite(s_.D) && allFinite(s_.BD, pool) && allFinite(s_.pc) && allFinite(s_.ps);
 }
 
 // Identity covariance, zero paths and the step size of the last improvement

@@ -116,13 +116,10 @@ void SymmetricEigen::resize(int n) {
 }
 
 bool SymmetricEigen::decompose(const double* a, double* values, double* vectors) {
-  const int n = n_, ld = ld_;
+  const int n = n_;
   Clock::time_point t0;
   if (timing_) t0 = Clock::now();
-  double* z = z_.data();
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) z[i * ld + j] = z[j * ld + i] = a[i * n + j];
-
+  takeMatrix(a);
   lowerOnly_ = false;
   reduceToTridiagonal();
   if (timing_) {
@@ -142,12 +139,39 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
     t0 = Clock::now();
   }
   if (!converged) return false;
-  sortAscending(qt);
-  if (!resultsFinite(qt)) return false;
+  sortAscending();
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(d_[i])) return false;
+  // vectors may be left half written: newmat then writes all of it.
+  if (!writeVectors(qt, vectors)) return false;
   for (int i = 0; i < n; ++i) values[i] = d_[i];
-  writeVectors(qt, vectors);
   if (timing_) phases_.finish = secondsSince(t0);
   return true;
+}
+
+// Both triangles of z_ from the lower one of a, a block of rows per part:
+// each part writes its own rows, reading a's rows or, right of the
+// diagonal, a's columns a square at a time.
+void SymmetricEigen::takeMatrix(const double* a) {
+  const int n = n_, ld = ld_, kBlock = 32;
+  double* z = z_.data();
+  const int parts = partsFor(n);
+  poolRun(pool_, parts, [&](int p) {
+    int r0, r1;
+    splitRange(n, parts, p, kBlock, r0, r1);
+    for (int b0 = r0; b0 < r1; b0 += kBlock) {
+      const int b1 = std::min(r1, b0 + kBlock);
+      for (int i = b0; i < b1; ++i)
+        std::copy(a + static_cast<size_t>(i) * n, a + static_cast<size_t>(i) * n + i + 1,
+                  z + static_cast<size_t>(i) * ld);
+      for (int c0 = b0; c0 < n; c0 += kBlock) {
+        const int c1 = std::min(n, c0 + kBlock);
+        for (int i = b0; i < b1; ++i)
+          for (int j = std::max(c0, i + 1); j < c1; ++j)
+            z[static_cast<size_t>(i) * ld + j] = a[static_cast<size_t>(j) * n + i];
+      }
+    }
+  });
 }
 
 // Whether step i (its row, already updated) transforms anything, as newmat
@@ -296,9 +320,14 @@ void SymmetricEigen::accumulateTransformations(double* qt) {
 // vectors in z_ are no longer needed.
 void SymmetricEigen::takeTransformation(const double* qt) {
   double* z = z_.data();
-  for (int i = 0; i < n_; ++i)
-    std::copy(qt + static_cast<size_t>(i) * n_, qt + static_cast<size_t>(i) * n_ + n_,
-              z + static_cast<size_t>(i) * ld_);
+  const int parts = partsFor(n_);
+  poolRun(pool_, parts, [&](int p) {
+    int r0, r1;
+    splitRange(n_, parts, p, 1, r0, r1);
+    for (int i = r0; i < r1; ++i)
+      std::copy(qt + static_cast<size_t>(i) * n_, qt + static_cast<size_t>(i) * n_ + n_,
+                z + static_cast<size_t>(i) * ld_);
+  });
 }
 
 // Implicit QL on the tridiagonal matrix (d, e), rotating the rows of qt
@@ -437,10 +466,14 @@ void SymmetricEigen::flushSweeps(double* qt, bool last) {
   record.clear();
 }
 
-// Selection sort, smallest first, swapping eigenvectors with their values.
-void SymmetricEigen::sortAscending(double* qt) {
-  const int n = n_, ld = ld_;
+// Selection sort, smallest first, as newmat swaps eigenpairs: the values
+// are swapped here, the vectors only noted in order_ (the sorted j-th
+// vector is row order_[j] of qt) and moved once, by writeVectors.
+void SymmetricEigen::sortAscending() {
+  const int n = n_;
   double* d = d_.data();
+  order_.resize(n);
+  for (int i = 0; i < n; ++i) order_[i] = i;
   for (int i = 0; i + 1 < n; ++i) {
     int k = i;
     double p = d[i];
@@ -453,32 +486,36 @@ void SymmetricEigen::sortAscending(double* qt) {
     if (k != i) {
       d[k] = d[i];
       d[i] = p;
-      std::swap_ranges(qt + i * ld, qt + i * ld + n, qt + k * ld);
+      std::swap(order_[i], order_[k]);
     }
   }
 }
 
-bool SymmetricEigen::resultsFinite(const double* qt) const {
-  for (const double v : d_)
-    if (!std::isfinite(v)) return false;
-  for (int i = 0; i < n_; ++i) {
-    const double* row = qt + static_cast<size_t>(i) * ld_;
-    for (int k = 0; k < n_; ++k)
-      if (!std::isfinite(row[k])) return false;
-  }
-  return true;
-}
-
-// The rows of qt (row length ld_) as the columns of vectors (n x n).
-void SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
+// The sorted rows of qt as the columns of vectors (n x n), a block of
+// vectors' rows per part; false where an element is not finite.
+bool SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
   const int n = n_, kBlock = 32;
-  for (int r0 = 0; r0 < n; r0 += kBlock)
-    for (int c0 = 0; c0 < n; c0 += kBlock) {
-      const int r1 = std::min(n, r0 + kBlock), c1 = std::min(n, c0 + kBlock);
-      for (int r = r0; r < r1; ++r)
-        for (int c = c0; c < c1; ++c)
-          vectors[static_cast<size_t>(c) * n + r] = qt[static_cast<size_t>(r) * ld_ + c];
-    }
+  const int parts = partsFor(n);
+  std::vector<char> finite(parts, 1);
+  poolRun(pool_, parts, [&](int p) {
+    int c0, c1;
+    splitRange(n, parts, p, kBlock, c0, c1);
+    bool ok = true;
+    for (int b0 = c0; b0 < c1; b0 += kBlock)
+      for (int r0 = 0; r0 < n; r0 += kBlock) {
+        const int b1 = std::min(c1, b0 + kBlock), r1 = std::min(n, r0 + kBlock);
+        for (int r = r0; r < r1; ++r) {
+          const double* row = qt + static_cast<size_t>(order_[r]) * ld_;
+          for (int c = b0; c < b1; ++c) {
+            const double v = row[c];
+            ok = ok && std::isfinite(v);
+            vectors[static_cast<size_t>(c) * n + r] = v;
+          }
+        }
+      }
+    finite[p] = ok;
+  });
+  return std::all_of(finite.begin(), finite.end(), [](char ok) { return ok != 0; });
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,7 @@ void sampleOffspring(const double* xmean, double sigma, const double* BD, int n,
                      const double* arz, int ld, int cols, double* arx, ThreadPool* pool = nullptr);
 
 // out = B * D for n x n B and diagonal D (entries d): 0.0 + B(i, j) * d[j].
-void timesDiagonal(const double* B, const double* d, int n, double* out);
+void timesDiagonal(const double* B, const double* d, int n, double* out, ThreadPool* pool = nullptr);
 
 // out = a * x + b * y for vectors of n (out may be x or y).
 void scaledSum(double a, const double* x, double b, const double* y, int n, double* out);
@@ -77,7 +77,7 @@ void boxScale(double* scale, const double* diagC, int n);
 // same with a zero diagonal, in place: newmat copies each off-diagonal
 // element from the one triangle that stores it and adds the diagonal's
 // 0.0, so C(j, i) = C(i, j) for i < j and C(i, i) = C(i, i) + 0.0.
-void mirrorUpper(double* C, int n);
+void mirrorUpper(double* C, int n, ThreadPool* pool = nullptr);
 
 // Columns 0 .. cols-1 of the n-row matrix in (row length ldi) clipped into
 // [lower_i, upper_i] and written to out (row length ldo): per column the
@@ -96,7 +96,7 @@ void addPenalty(const double* w, int n, const double* valid, const double* arx, 
                 int cols, const double* raw, double* sel);
 
 // True when none of v[0] .. v[n - 1] is an infinity or a NaN.
-bool allFinite(const double* v, int n);
+bool allFinite(const double* v, int n, ThreadPool* pool = nullptr);
 
 }  // namespace cmaes_ls::detail::cmaes_kernels
 

@@ -63,9 +63,9 @@ private:
   void recordSweep(int l, int m);
   void flushSweeps(double* qt, bool last);
   void applySweeps(double* qt, const Sweeps& record, int k0, int k1) const;
-  void sortAscending(double* qt);
-  bool resultsFinite(const double* qt) const;
-  void writeVectors(const double* qt, double* vectors) const;
+  void takeMatrix(const double* a);
+  void sortAscending();
+  bool writeVectors(const double* qt, double* vectors) const;
 
   int n_;
   int ld_;  // row length of z_ and w_: n in whole cache lines
@@ -78,6 +78,7 @@ private:
   AlignedDoubles e_;       // off-diagonal
   AlignedDoubles g_, gn_;  // the product vectors of two steps
   AlignedDoubles panel_;   // the columns accumulated together
+  std::vector<int> order_;  // the rows of the transformation in ascending order of value
 
   // The QL rotations made and not yet applied, sweep by sweep. With
   // threads, the workers apply one record while this thread fills the
