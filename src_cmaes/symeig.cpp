@@ -107,12 +107,13 @@ void SymmetricEigen::resize(int n) {
   g_.assign(n, 0.0);
   gn_.assign(n, 0.0);
   panel_.clear();
-  const size_t capacity = static_cast<size_t>(kRecordedSweepsPerRow) * n;
+  // The second record only once threads apply the first beside.
   for (Sweeps& record : sweeps_) {
-    record.cos.assign(capacity, 0.0);
-    record.sin.assign(capacity, 0.0);
+    record.cos.clear();
+    record.sin.clear();
     record.clear();
   }
+  sweeps_[0].reserve(static_cast<size_t>(kRecordedSweepsPerRow) * n);
 }
 
 bool SymmetricEigen::decompose(const double* a, double* values, double* vectors) {
@@ -415,6 +416,12 @@ bool SymmetricEigen::diagonalise(double* qt) {
   return ok;
 }
 
+void SymmetricEigen::Sweeps::reserve(size_t rotations) {
+  if (cos.size() >= rotations) return;
+  cos.assign(rotations, 0.0);
+  sin.assign(rotations, 0.0);
+}
+
 void SymmetricEigen::Sweeps::clear() {
   first.clear();
   last.clear();
@@ -449,6 +456,7 @@ void SymmetricEigen::flushSweeps(double* qt, bool last) {
   sweeps_[1 - filling_].clear();
   if (record.first.empty()) return;
   if (beside) {
+    sweeps_[1 - filling_].reserve(record.cos.size());
     const int workers = pool_->threads() - 1;
     pool_->start(workers, [this, qt, &record, workers](int p) {
       int k0, k1;

@@ -87,6 +87,7 @@ private:
     std::vector<double> cos, sin;
     std::vector<int> first, last, offset;
     int recorded = 0;
+    void reserve(size_t rotations);
     void clear();
   };
   Sweeps sweeps_[2];
