@@ -499,29 +499,35 @@ void SymmetricEigen::sortAscending() {
   }
 }
 
-// The sorted rows of qt as the columns of vectors (n x n), a block of
-// vectors' rows per part; false where an element is not finite.
-bool SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
+// Rows [c0, c1) of vectors (n x n): the sorted rows of qt as its
+// columns, a square at a time; false where an element is not finite.
+bool SymmetricEigen::writeVectorRows(const double* qt, double* vectors, int c0, int c1) const {
   const int n = n_, kBlock = 32;
-  const int parts = partsFor(n);
+  bool ok = true;
+  for (int b0 = c0; b0 < c1; b0 += kBlock)
+    for (int r0 = 0; r0 < n; r0 += kBlock) {
+      const int b1 = std::min(c1, b0 + kBlock), r1 = std::min(n, r0 + kBlock);
+      for (int r = r0; r < r1; ++r) {
+        const double* row = qt + static_cast<size_t>(order_[r]) * ld_;
+        for (int c = b0; c < b1; ++c) {
+          const double v = row[c];
+          ok = ok && std::isfinite(v);
+          vectors[static_cast<size_t>(c) * n + r] = v;
+        }
+      }
+    }
+  return ok;
+}
+
+// The whole of vectors, a block of its rows per part.
+bool SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
+  const int parts = partsFor(n_);
+  if (parts == 1) return writeVectorRows(qt, vectors, 0, n_);
   std::vector<char> finite(parts, 1);
   poolRun(pool_, parts, [&](int p) {
     int c0, c1;
-    splitRange(n, parts, p, kBlock, c0, c1);
-    bool ok = true;
-    for (int b0 = c0; b0 < c1; b0 += kBlock)
-      for (int r0 = 0; r0 < n; r0 += kBlock) {
-        const int b1 = std::min(c1, b0 + kBlock), r1 = std::min(n, r0 + kBlock);
-        for (int r = r0; r < r1; ++r) {
-          const double* row = qt + static_cast<size_t>(order_[r]) * ld_;
-          for (int c = b0; c < b1; ++c) {
-            const double v = row[c];
-            ok = ok && std::isfinite(v);
-            vectors[static_cast<size_t>(c) * n + r] = v;
-          }
-        }
-      }
-    finite[p] = ok;
+    splitRange(n_, parts, p, 32, c0, c1);
+    finite[p] = writeVectorRows(qt, vectors, c0, c1);
   });
   return std::all_of(finite.begin(), finite.end(), [](char ok) { return ok != 0; });
 }
