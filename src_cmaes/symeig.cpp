@@ -443,7 +443,10 @@ void SymmetricEigen::applySweeps(double* qt, const Sweeps& record, int k0, int k
   kernels().applySweeps(qt, n_, ld_, r, k0, k1);
 }
 
-// The recorded sweeps applied to every column of qt, in the order made.
+// The recorded sweeps applied to every column of qt, in the order made,
+// the padding of its rows included: the rows then split into whole vectors
+// at every width, with no column left to a scalar loop (the padding holds
+// zeros, which the rotations keep finite, and no result reads it).
 // With threads, all but the last record go to the workers, which apply it
 // while this thread makes the next sweeps (they do not read qt); the
 // record before it must be applied in full first, as each column takes
@@ -460,7 +463,7 @@ void SymmetricEigen::flushSweeps(double* qt, bool last) {
     const int workers = pool_->threads() - 1;
     pool_->start(workers, [this, qt, &record, workers](int p) {
       int k0, k1;
-      splitRange(n_, workers, p, kColumnGrain, k0, k1);
+      splitRange(ld_, workers, p, kColumnGrain, k0, k1);
       applySweeps(qt, record, k0, k1);
     });
     filling_ = 1 - filling_;
@@ -468,7 +471,7 @@ void SymmetricEigen::flushSweeps(double* qt, bool last) {
   }
   poolRun(pool_, parts, [&](int p) {
     int k0, k1;
-    splitRange(n_, parts, p, kColumnGrain, k0, k1);
+    splitRange(ld_, parts, p, kColumnGrain, k0, k1);
     applySweeps(qt, record, k0, k1);
   });
   record.clear();
