@@ -111,18 +111,19 @@ void updateColumns(double* A, int n, int rows, const double* u, const double* e,
 
 // ---------------------------------------------------------------------------
 // The reduction's step on the lower triangle. Row block b holds the rows
-// [b B, b B + B) (B = kBlock); its share of the matrix is its tiles (b, c)
-// in the strips of columns c < b and its square (b, b) on the diagonal, kept
-// whole (both triangles, the mirrored elements bitwise equal). A tile's
-// element A(m, k) feeds two sums of the product: g[k] as its term m (a
-// column term) and g[m] as its term k (a row term, the mirrored element's).
-// Each g[k] adds its terms m = 0, 1, ... in turn: the row terms m < b B
-// while k's row block passes the strips left of its square (in registers,
-// L rows to a vector, through L x L transposes of the tile), then the
+// [b L, b L + L); its share of the matrix is its tiles (b, c) in the strips
+// of columns c < b and its square (b, b) on the diagonal, kept whole (both
+// triangles, the mirrored elements bitwise equal). A tile's element A(m, k)
+// feeds two sums of the product: g[k] as its term m (a column term) and
+// g[m] as its term k (a row term, the mirrored element's). Each g[k] adds
+// its terms m = 0, 1, ... in turn: the row terms m < b L while k's row
+// block passes the strips left of its square (in registers, L rows to a
+// vector, through an L x L transpose of the tile's products), then the
 // column terms as each row block from the square down passes k's strip.
+// A row block's row sums are one chain of additions from its first strip
+// to its square, so row blocks go by in pairs: two chains in flight.
 
-const int kBlockVectors = 2;
-const int kBlock = kBlockVectors * L;
+const int kBlock = L;
 
 // One stage of an L x L transpose: rows r and r + Bit trade the elements
 // whose column differs from the row in that bit. (__builtin_shufflevector,
@@ -152,95 +153,117 @@ struct StepVectors {
   double* g;
 };
 
-// Rows [m0, m0 + rows) (at most kBlock) of strip k0, below its square:
-// updated, their column terms added to col and their row terms to rowSum.
+// A strip's columns of u, e and x.
+struct Strip {
+  Vec u, e, x;
+};
+
+template <bool kUpdate, bool kProduct>
+inline Strip stripAt(const StepVectors& v, int k0) {
+  Strip s = {};
+  if (kUpdate) {
+    s.u = load(v.u + k0);
+    s.e = load(v.e + k0);
+  }
+  if (kProduct) s.x = load(v.x + k0);
+  return s;
+}
+
+// Rows [m0, m0 + rows) (at most L) of strip k0, below its square: updated,
+// their column terms added to col and their row terms to rowSum. Each row
+// term is the product of the element with x at its column, formed before
+// the transpose.
 template <bool kUpdate, bool kProduct, bool kFull>
-inline void tile(double* A, int n, int m0, int rows, int k0, const StepVectors& v, Vec* col,
-                 Vec* rowSum) {
+inline void tile(double* A, int n, int m0, int rows, int k0, const StepVectors& v,
+                 const Strip& s, Vec& col, Vec& rowSum) {
   const double* __restrict u = v.u;
   const double* __restrict e = v.e;
   const double* __restrict x = v.x;
-  Vec uk[kBlockVectors], ek[kBlockVectors];
-#pragma GCC unroll 4
-  for (int q = 0; q < kBlockVectors; ++q)
-    if (kUpdate) {
-      uk[q] = load(u + k0 + q * L);
-      ek[q] = load(e + k0 + q * L);
-    }
-#pragma GCC unroll 4
-  for (int h = 0; h < kBlockVectors; ++h) {
-    if (!kFull && h * L >= rows) break;
-    Vec a[kBlockVectors][L];
+  Vec terms[L];
 #pragma GCC unroll 8
-    for (int r = 0; r < L; ++r) {
-      const int m = m0 + h * L + r;
-      if (!kFull && h * L + r >= rows) {
-        for (int q = 0; q < kBlockVectors; ++q) a[q][r] = Vec{};
-        continue;
-      }
-      double* row = A + static_cast<long>(m) * n + k0;
-#pragma GCC unroll 4
-      for (int q = 0; q < kBlockVectors; ++q) {
-        Vec w = load(row + q * L);
-        if (kUpdate) {
-          w = w - (e[m] * uk[q] + u[m] * ek[q]);
-          store(row + q * L, w);
-        }
-        a[q][r] = w;
-        if (kProduct) col[q] += w * x[m];
-      }
+  for (int r = 0; r < L; ++r) {
+    const int m = m0 + r;
+    if (!kFull && r >= rows) {
+      terms[r] = Vec{};
+      continue;
+    }
+    double* row = A + static_cast<long>(m) * n + k0;
+    Vec w = load(row);
+    if (kUpdate) {
+      w = w - (e[m] * s.u + u[m] * s.e);
+      store(row, w);
     }
     if (kProduct) {
-#pragma GCC unroll 4
-      for (int q = 0; q < kBlockVectors; ++q) {
-        transpose(a[q]);
-        const double* xk = x + k0 + q * L;
+      col += w * x[m];
+      terms[r] = w * s.x;
+    }
+  }
+  if (kProduct) {
+    transpose(terms);
 #pragma GCC unroll 8
-        for (int j = 0; j < L; ++j) rowSum[h] += a[q][j] * xk[j];
-      }
-    }
+    for (int j = 0; j < L; ++j) rowSum += terms[j];
   }
 }
 
-// The square of rows and columns [m0, m0 + kBlock), its column terms added
-// to col.
+// The tiles of rows [m0, m0 + 2 L) in strip k0, both full, written out
+// side by side so that the second's loads and products need not wait for
+// the first's chains of sums.
 template <bool kUpdate, bool kProduct>
-inline void square(double* A, int n, int m0, const StepVectors& v, Vec* col) {
-  Vec uk[kBlockVectors], ek[kBlockVectors];
-  for (int q = 0; q < kBlockVectors; ++q)
+inline void tilePair(double* A, int n, int m0, int k0, const StepVectors& v, const Strip& s,
+                     Vec& col, Vec& rowSum0, Vec& rowSum1) {
+  const double* __restrict u = v.u;
+  const double* __restrict e = v.e;
+  const double* __restrict x = v.x;
+  Vec w[2 * L];
+  double* row = A + static_cast<long>(m0) * n + k0;
+#pragma GCC unroll 16
+  for (int r = 0; r < 2 * L; ++r) {
+    const int m = m0 + r;
+    w[r] = load(row + static_cast<long>(r) * n);
     if (kUpdate) {
-      uk[q] = load(v.u + m0 + q * L);
-      ek[q] = load(v.e + m0 + q * L);
+      w[r] = w[r] - (e[m] * s.u + u[m] * s.e);
+      store(row + static_cast<long>(r) * n, w[r]);
     }
-  for (int m = m0; m < m0 + kBlock; ++m) {
-    double* row = A + static_cast<long>(m) * n + m0;
-    for (int q = 0; q < kBlockVectors; ++q) {
-      Vec w = load(row + q * L);
-      if (kUpdate) {
-        w = w - (v.e[m] * uk[q] + v.u[m] * ek[q]);
-        store(row + q * L, w);
-      }
-      if (kProduct) col[q] += w * v.x[m];
-    }
+  }
+  if (!kProduct) return;
+#pragma GCC unroll 16
+  for (int r = 0; r < 2 * L; ++r) {
+    col += w[r] * x[m0 + r];
+    w[r] = w[r] * s.x;
+  }
+  transpose(w);
+  transpose(w + L);
+#pragma GCC unroll 8
+  for (int j = 0; j < L; ++j) {
+    rowSum0 += w[j];
+    rowSum1 += w[L + j];
   }
 }
 
-// The last square, `size` < kBlock rows and columns, whose columns' sums
-// start from sum and end in g: whole vectors, then single columns.
+// The square of rows and columns [m0, m0 + L), its column terms added to
+// col.
+template <bool kUpdate, bool kProduct>
+inline void square(double* A, int n, int m0, const StepVectors& v, Vec& col) {
+  const Strip s = stripAt<kUpdate, false>(v, m0);
+#pragma GCC unroll 8
+  for (int m = m0; m < m0 + L; ++m) {
+    double* row = A + static_cast<long>(m) * n + m0;
+    Vec w = load(row);
+    if (kUpdate) {
+      w = w - (v.e[m] * s.u + v.u[m] * s.e);
+      store(row, w);
+    }
+    if (kProduct) col += w * v.x[m];
+  }
+}
+
+// The last square, `size` < L rows and columns, whose columns' sums start
+// from sum and end in g.
 template <bool kUpdate, bool kProduct>
 void lastSquare(double* A, int n, int m0, int size, const StepVectors& v, double* sum) {
   for (int m = m0; m < m0 + size; ++m) {
     double* row = A + static_cast<long>(m) * n;
-    int k = m0;
-    for (; k + L <= m0 + size; k += L) {
-      Vec w = load(row + k);
-      if (kUpdate) {
-        w = w - (v.e[m] * load(v.u + k) + v.u[m] * load(v.e + k));
-        store(row + k, w);
-      }
-      if (kProduct) store(sum + (k - m0), load(sum + (k - m0)) + w * v.x[m]);
-    }
-    for (; k < m0 + size; ++k) {
+    for (int k = m0; k < m0 + size; ++k) {
       double w = row[k];
       if (kUpdate) {
         w = w - (v.e[m] * v.u[k] + v.u[m] * v.e[k]);
@@ -253,59 +276,59 @@ void lastSquare(double* A, int n, int m0, int size, const StepVectors& v, double
     for (int k = 0; k < size; ++k) v.g[m0 + k] = sum[k];
 }
 
-// g[k0 ...] for `count` <= kBlock lanes, the others +0.0, and back.
-inline void loadSums(const double* g, int count, Vec* sums) {
-  if (count == kBlock) {
-    for (int q = 0; q < kBlockVectors; ++q) sums[q] = load(g + q * L);
-    return;
-  }
-  double lanes[kBlock] = {};
-  std::memcpy(lanes, g, sizeof(double) * count);
-  for (int q = 0; q < kBlockVectors; ++q) sums[q] = load(lanes + q * L);
-}
-
-inline void storeSums(double* g, int count, const Vec* sums) {
-  if (count == kBlock) {
-    for (int q = 0; q < kBlockVectors; ++q) store(g + q * L, sums[q]);
-    return;
-  }
-  double lanes[kBlock];
-  for (int q = 0; q < kBlockVectors; ++q) store(lanes + q * L, sums[q]);
-  std::memcpy(g, lanes, sizeof(double) * count);
-}
-
+// One row block of `height` <= L rows, from the left to its square: the
+// row sums stay in registers, the column sums of strip c wait in g until
+// the next row block passes c.
 template <bool kUpdate, bool kProduct>
-inline void anyTile(double* A, int n, int m0, int rows, int k0, const StepVectors& v, Vec* col,
-                    Vec* rowSum) {
-  if (rows == kBlock)
-    tile<kUpdate, kProduct, true>(A, n, m0, rows, k0, v, col, rowSum);
-  else
-    tile<kUpdate, kProduct, false>(A, n, m0, rows, k0, v, col, rowSum);
+void reduceRowBlock(double* A, int n, int m0, int height, const StepVectors& v) {
+  Vec rowSum = {};
+  for (int k0 = 0; k0 < m0; k0 += L) {
+    const Strip s = stripAt<kUpdate, kProduct>(v, k0);
+    Vec col = kProduct ? load(v.g + k0) : Vec{};
+    if (height == L)
+      tile<kUpdate, kProduct, true>(A, n, m0, L, k0, v, s, col, rowSum);
+    else
+      tile<kUpdate, kProduct, false>(A, n, m0, height, k0, v, s, col, rowSum);
+    if (kProduct) store(v.g + k0, col);
+  }
+  if (height == L) {
+    square<kUpdate, kProduct>(A, n, m0, v, rowSum);
+    if (kProduct) store(v.g + m0, rowSum);
+  } else {
+    double sum[L];
+    store(sum, rowSum);
+    lastSquare<kUpdate, kProduct>(A, n, m0, height, v, sum);
+  }
 }
 
-// One thread walks the row blocks from the top, each from the left to its
-// square: the row terms stay in registers, the column sums of strip c wait
-// in g until the next row block passes c.
+// Two full row blocks, m0 and m0 + L, side by side: each strip's column
+// sums take the first block's rows, then the second's.
+template <bool kUpdate, bool kProduct>
+void reduceRowPair(double* A, int n, int m0, const StepVectors& v) {
+  const int m1 = m0 + L;
+  Vec rowSum0 = {}, rowSum1 = {};
+  for (int k0 = 0; k0 < m0; k0 += L) {
+    const Strip s = stripAt<kUpdate, kProduct>(v, k0);
+    Vec col = kProduct ? load(v.g + k0) : Vec{};
+    tilePair<kUpdate, kProduct>(A, n, m0, k0, v, s, col, rowSum0, rowSum1);
+    if (kProduct) store(v.g + k0, col);
+  }
+  // Strip m0: the first block's square, then the second block's tile.
+  square<kUpdate, kProduct>(A, n, m0, v, rowSum0);
+  tile<kUpdate, kProduct, true>(A, n, m1, L, m0, v, stripAt<kUpdate, kProduct>(v, m0), rowSum0,
+                                rowSum1);
+  square<kUpdate, kProduct>(A, n, m1, v, rowSum1);
+  if (kProduct) {
+    store(v.g + m0, rowSum0);
+    store(v.g + m1, rowSum1);
+  }
+}
+
 template <bool kUpdate, bool kProduct>
 void reduceByRows(double* A, int n, int rows, const StepVectors& v) {
-  for (int m0 = 0; m0 < rows; m0 += kBlock) {
-    const int height = std::min(kBlock, rows - m0);
-    Vec rowSum[kBlockVectors] = {};
-    for (int k0 = 0; k0 < m0; k0 += kBlock) {
-      Vec col[kBlockVectors];
-      if (kProduct) loadSums(v.g + k0, kBlock, col);
-      anyTile<kUpdate, kProduct>(A, n, m0, height, k0, v, col, rowSum);
-      if (kProduct) storeSums(v.g + k0, kBlock, col);
-    }
-    if (height == kBlock) {
-      square<kUpdate, kProduct>(A, n, m0, v, rowSum);
-      if (kProduct) storeSums(v.g + m0, kBlock, rowSum);
-    } else {
-      double sum[kBlock];
-      for (int q = 0; q < kBlockVectors; ++q) store(sum + q * L, rowSum[q]);
-      lastSquare<kUpdate, kProduct>(A, n, m0, height, v, sum);
-    }
-  }
+  int m0 = 0;
+  for (; m0 + 2 * L <= rows; m0 += 2 * L) reduceRowPair<kUpdate, kProduct>(A, n, m0, v);
+  for (; m0 < rows; m0 += L) reduceRowBlock<kUpdate, kProduct>(A, n, m0, std::min(L, rows - m0), v);
 }
 
 void reduceStep(double* A, int n, int rows, const double* u, const double* e, const double* x,
