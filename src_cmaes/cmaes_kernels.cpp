@@ -40,23 +40,16 @@ static const ProductKernels& products() {
 const long kThreadsFromProducts = 192L * 192 * 8;
 const int kRowGrain = 16;
 
-static int partsFor(ThreadPool* pool, int rows, long products) {
-  if (!pool || products < kThreadsFromProducts) return 1;
-  return std::max(1, std::min(pool->threads(), rows / kRowGrain));
+static int partsForProduct(ThreadPool* pool, int rows, long products) {
+  return partsFor(pool, products, kThreadsFromProducts, rows, kRowGrain);
 }
 
 // out never overlaps A or X (every caller passes a separate array).
 void multiply(const double* A, int rows, int inner, const double* X, int ldx, int cols,
               double* out, int ldo, ThreadPool* pool) {
   const ProductKernels& kn = products();
-  const int parts = partsFor(pool, rows, static_cast<long>(rows) * inner * cols);
-  if (parts == 1) {
-    kn.multiply(A, rows, inner, X, ldx, 0, cols, out, ldo);
-    return;
-  }
-  pool->run(parts, [&](int p) {
-    int r0, r1;
-    splitRange(rows, parts, p, kRowGrain, r0, r1);
+  const int parts = partsForProduct(pool, rows, static_cast<long>(rows) * inner * cols);
+  forEachPart(pool, parts, rows, kRowGrain, [&](int r0, int r1, int) {
     kn.multiply(A + static_cast<long>(r0) * inner, r1 - r0, inner, X, ldx, 0, cols,
                 out + static_cast<long>(r0) * ldo, ldo);
   });
@@ -77,16 +70,8 @@ const int kThreadsFromRows = 192;
 
 template <class F>
 void forRowBlocks(ThreadPool* pool, int rows, const F& rowsFromTo) {
-  const int parts = (!pool || rows < kThreadsFromRows) ? 1 : std::min(pool->threads(), rows / kRowGrain);
-  if (parts <= 1) {
-    rowsFromTo(0, rows, 0);
-    return;
-  }
-  pool->run(parts, [&](int p) {
-    int r0, r1;
-    splitRange(rows, parts, p, kRowGrain, r0, r1);
-    rowsFromTo(r0, r1, p);
-  });
+  const int parts = partsFor(pool, rows, kThreadsFromRows, rows, kRowGrain);
+  forEachPart(pool, parts, rows, kRowGrain, rowsFromTo);
 }
 
 void timesDiagonal(const double* B, const double* d, int n, double* out, ThreadPool* pool) {
@@ -140,13 +125,9 @@ void updateCovariance(const CovarianceUpdate& u, double* C) {
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < mu; ++k) rt[k * n + j] = u.R[j * mu + k];
   const ProductKernels& kn = products();
-  const int parts = partsFor(u.pool, n, static_cast<long>(n) * n * mu / (u.upperOnly ? 2 : 1));
-  if (parts == 1) {
-    kn.covarianceRows(n, mu, 1 - u.ccov, u.rankOne, u.hsigCorrection, u.pc, lw, rt, u.upperOnly,
-                      C, 0, n);
-    return;
-  }
-  u.pool->run(parts, [&](int p) {
+  const int parts =
+      partsForProduct(u.pool, n, static_cast<long>(n) * n * mu / (u.upperOnly ? 2 : 1));
+  runParts(u.pool, parts, [&](int p) {
     int i0, i1;
     rowsOfEqualShare(n, parts, p, u.upperOnly, i0, i1);
     kn.covarianceRows(n, mu, 1 - u.ccov, u.rankOne, u.hsigCorrection, u.pc, lw, rt, u.upperOnly,
@@ -251,16 +232,10 @@ static bool allFiniteOnOneThread(const double* v, int n) {
 // A large matrix's values are checked a share per thread.
 bool allFinite(const double* v, int n, ThreadPool* pool) {
   const int kGrain = 4096;
-  const int parts = (!pool || n < kThreadsFromRows * kThreadsFromRows)
-                        ? 1 : std::min(pool->threads(), n / kGrain);
-  if (parts <= 1) return allFiniteOnOneThread(v, n);
-  std::vector<char> finite(parts, 1);
-  pool->run(parts, [&](int p) {
-    int begin, end;
-    splitRange(n, parts, p, kGrain, begin, end);
-    finite[p] = allFiniteOnOneThread(v + begin, end - begin);
-  });
-  return std::all_of(finite.begin(), finite.end(), [](char ok) { return ok != 0; });
+  const long from = static_cast<long>(kThreadsFromRows) * kThreadsFromRows;
+  const int parts = partsFor(pool, n, from, n, kGrain);
+  return allParts(pool, parts, n, kGrain,
+                  [&](int begin, int end) { return allFiniteOnOneThread(v + begin, end - begin); });
 }
 
 }  // namespace cmaes_ls::detail::cmaes_kernels

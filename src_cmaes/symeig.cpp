@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -70,15 +69,6 @@ void mirrorLower(double* a, int n, int rows) {
     }
 }
 
-template <class F>
-void poolRun(ThreadPool* pool, int parts, const F& f) {
-  if (parts <= 1 || !pool) {
-    for (int p = 0; p < parts; ++p) f(p);
-    return;
-  }
-  pool->run(parts, std::function<void(int)>(f));
-}
-
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t0) {
@@ -90,8 +80,7 @@ double secondsSince(Clock::time_point t0) {
 SymmetricEigen::SymmetricEigen(int n) : n_(0), ld_(0) { resize(n); }
 
 int SymmetricEigen::partsFor(int count) const {
-  if (!pool_ || count < kThreadsFromColumns) return 1;
-  return std::min(pool_->threads(), (count + kColumnGrain - 1) / kColumnGrain);
+  return detail::partsFor(pool_, count, kThreadsFromColumns, count, kColumnGrain);
 }
 
 void SymmetricEigen::resize(int n) {
@@ -156,10 +145,7 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
 void SymmetricEigen::takeMatrix(const double* a) {
   const int n = n_, ld = ld_, kBlock = 32;
   double* z = z_.data();
-  const int parts = partsFor(n);
-  poolRun(pool_, parts, [&](int p) {
-    int r0, r1;
-    splitRange(n, parts, p, kBlock, r0, r1);
+  forEachPart(pool_, partsFor(n), n, kBlock, [&](int r0, int r1, int) {
     for (int b0 = r0; b0 < r1; b0 += kBlock) {
       const int b1 = std::min(r1, b0 + kBlock);
       for (int i = b0; i < b1; ++i)
@@ -279,16 +265,12 @@ void SymmetricEigen::reduceStep(int rows, const double* u, const double* e, cons
   if (lowerOnly_) mirrorLower(z, ld_, rows);
   lowerOnly_ = false;
   if (!e) {
-    poolRun(pool_, parts, [&](int p) {
-      int k0, k1;
-      splitRange(rows, parts, p, kColumnGrain, k0, k1);
+    forEachPart(pool_, parts, rows, kColumnGrain, [&](int k0, int k1, int) {
       kn.multiplyColumns(z, ld_, rows, x, g, k0, k1);
     });
     return;
   }
-  poolRun(pool_, parts, [&](int p) {
-    int k0, k1;
-    splitRange(rows, parts, p, kColumnGrain, k0, k1);
+  forEachPart(pool_, parts, rows, kColumnGrain, [&](int k0, int k1, int) {
     kn.updateColumns(z, ld_, rows, u, e, x, g, k0, k1);
   });
 }
@@ -307,7 +289,7 @@ void SymmetricEigen::accumulateTransformations(double* qt) {
   const size_t scratch = static_cast<size_t>(n) * width;
   if (panel_.size() < scratch * parts) panel_.resize(scratch * parts);
   // Part p takes panels p, p + parts, ...: the later panels have less to do.
-  poolRun(pool_, parts, [&](int p) {
+  runParts(pool_, parts, [&](int p) {
     for (int q = p; q < panels; q += parts) {
       const int j0 = q * width;
       kn.accumulatePanel(z, w_.data(), h_.data(), n, ld_, j0, std::min(width, n - j0),
@@ -321,10 +303,7 @@ void SymmetricEigen::accumulateTransformations(double* qt) {
 // vectors in z_ are no longer needed.
 void SymmetricEigen::takeTransformation(const double* qt) {
   double* z = z_.data();
-  const int parts = partsFor(n_);
-  poolRun(pool_, parts, [&](int p) {
-    int r0, r1;
-    splitRange(n_, parts, p, 1, r0, r1);
+  forEachPart(pool_, partsFor(n_), n_, 1, [&](int r0, int r1, int) {
     for (int i = r0; i < r1; ++i)
       std::copy(qt + static_cast<size_t>(i) * n_, qt + static_cast<size_t>(i) * n_ + n_,
                 z + static_cast<size_t>(i) * ld_);
@@ -469,11 +448,8 @@ void SymmetricEigen::flushSweeps(double* qt, bool last) {
     filling_ = 1 - filling_;
     return;
   }
-  poolRun(pool_, parts, [&](int p) {
-    int k0, k1;
-    splitRange(ld_, parts, p, kColumnGrain, k0, k1);
-    applySweeps(qt, record, k0, k1);
-  });
+  forEachPart(pool_, parts, ld_, kColumnGrain,
+              [&](int k0, int k1, int) { applySweeps(qt, record, k0, k1); });
   record.clear();
 }
 
@@ -524,15 +500,8 @@ bool SymmetricEigen::writeVectorRows(const double* qt, double* vectors, int c0, 
 
 // The whole of vectors, a block of its rows per part.
 bool SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
-  const int parts = partsFor(n_);
-  if (parts == 1) return writeVectorRows(qt, vectors, 0, n_);
-  std::vector<char> finite(parts, 1);
-  poolRun(pool_, parts, [&](int p) {
-    int c0, c1;
-    splitRange(n_, parts, p, 32, c0, c1);
-    finite[p] = writeVectorRows(qt, vectors, c0, c1);
-  });
-  return std::all_of(finite.begin(), finite.end(), [](char ok) { return ok != 0; });
+  return allParts(pool_, partsFor(n_), n_, 32,
+                  [&](int c0, int c1) { return writeVectorRows(qt, vectors, c0, c1); });
 }
 
 // ---------------------------------------------------------------------------

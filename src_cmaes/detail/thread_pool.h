@@ -6,6 +6,7 @@
 #ifndef CMAES_THREAD_POOL_H
 #define CMAES_THREAD_POOL_H
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -81,6 +82,45 @@ inline void splitRange(int count, int parts, int p, int grain, int& begin, int& 
   const int hi = static_cast<int>(static_cast<long>(units) * (p + 1) / parts);
   begin = lo * grain < count ? lo * grain : count;
   end = hi * grain < count ? hi * grain : count;
+}
+
+// How many parts a loop over `count` items takes: one without a pool, or
+// where the loop's work is below `from` (waking the threads would cost
+// more than they save); else one per thread, each at least `grain` items.
+inline int partsFor(const ThreadPool* pool, long work, long from, int count, int grain) {
+  if (!pool || work < from) return 1;
+  return std::max(1, std::min(pool->threads(), count / grain));
+}
+
+// task(p) for p = 0 .. parts - 1, on the pool's threads when there are
+// several parts, else on this thread.
+template <class F>
+void runParts(ThreadPool* pool, int parts, const F& task) {
+  if (parts <= 1 || !pool) {
+    for (int p = 0; p < parts; ++p) task(p);
+    return;
+  }
+  pool->run(parts, [&task](int p) { task(p); });
+}
+
+// body(begin, end, p) for the parts of [0, count), as splitRange cuts them.
+template <class F>
+void forEachPart(ThreadPool* pool, int parts, int count, int grain, const F& body) {
+  runParts(pool, parts, [&](int p) {
+    int begin, end;
+    splitRange(count, parts, p, grain, begin, end);
+    body(begin, end, p);
+  });
+}
+
+// Whether test(begin, end) holds on every part of [0, count).
+template <class F>
+bool allParts(ThreadPool* pool, int parts, int count, int grain, const F& test) {
+  if (parts <= 1 || !pool) return test(0, count);
+  std::vector<char> holds(parts, 1);
+  forEachPart(pool, parts, count, grain,
+              [&](int begin, int end, int p) { holds[p] = test(begin, end) ? 1 : 0; });
+  return std::all_of(holds.begin(), holds.end(), [](char h) { return h != 0; });
 }
 
 }  // namespace cmaes_ls::detail
