@@ -205,41 +205,6 @@ inline void tile(double* A, int n, int m0, int rows, int k0, const StepVectors& 
   }
 }
 
-// The tiles of rows [m0, m0 + 2 L) in strip k0, both full, written out
-// side by side so that the second's loads and products need not wait for
-// the first's chains of sums.
-template <bool kUpdate, bool kProduct>
-inline void tilePair(double* A, int n, int m0, int k0, const StepVectors& v, const Strip& s,
-                     Vec& col, Vec& rowSum0, Vec& rowSum1) {
-  const double* __restrict u = v.u;
-  const double* __restrict e = v.e;
-  const double* __restrict x = v.x;
-  Vec w[2 * L];
-  double* row = A + static_cast<long>(m0) * n + k0;
-#pragma GCC unroll 16
-  for (int r = 0; r < 2 * L; ++r) {
-    const int m = m0 + r;
-    w[r] = load(row + static_cast<long>(r) * n);
-    if (kUpdate) {
-      w[r] = w[r] - (e[m] * s.u + u[m] * s.e);
-      store(row + static_cast<long>(r) * n, w[r]);
-    }
-  }
-  if (!kProduct) return;
-#pragma GCC unroll 16
-  for (int r = 0; r < 2 * L; ++r) {
-    col += w[r] * x[m0 + r];
-    w[r] = w[r] * s.x;
-  }
-  transpose(w);
-  transpose(w + L);
-#pragma GCC unroll 8
-  for (int j = 0; j < L; ++j) {
-    rowSum0 += w[j];
-    rowSum1 += w[L + j];
-  }
-}
-
 // The square of rows and columns [m0, m0 + L), its column terms added to
 // col.
 template <bool kUpdate, bool kProduct>
@@ -310,7 +275,8 @@ void reduceRowPair(double* A, int n, int m0, const StepVectors& v) {
   for (int k0 = 0; k0 < m0; k0 += L) {
     const Strip s = stripAt<kUpdate, kProduct>(v, k0);
     Vec col = kProduct ? load(v.g + k0) : Vec{};
-    tilePair<kUpdate, kProduct>(A, n, m0, k0, v, s, col, rowSum0, rowSum1);
+    tile<kUpdate, kProduct, true>(A, n, m0, L, k0, v, s, col, rowSum0);
+    tile<kUpdate, kProduct, true>(A, n, m1, L, k0, v, s, col, rowSum1);
     if (kProduct) store(v.g + k0, col);
   }
   // Strip m0: the first block's square, then the second block's tile.
