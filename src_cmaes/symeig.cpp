@@ -478,30 +478,13 @@ void SymmetricEigen::sortAscending() {
   }
 }
 
-// Rows [c0, c1) of vectors (n x n): the sorted rows of qt as its
-// columns, a square at a time; false where an element is not finite.
-bool SymmetricEigen::writeVectorRows(const double* qt, double* vectors, int c0, int c1) const {
-  const int n = n_, kBlock = 32;
-  bool ok = true;
-  for (int b0 = c0; b0 < c1; b0 += kBlock)
-    for (int r0 = 0; r0 < n; r0 += kBlock) {
-      const int b1 = std::min(c1, b0 + kBlock), r1 = std::min(n, r0 + kBlock);
-      for (int r = r0; r < r1; ++r) {
-        const double* row = qt + static_cast<size_t>(order_[r]) * ld_;
-        for (int c = b0; c < b1; ++c) {
-          const double v = row[c];
-          ok = ok && std::isfinite(v);
-          vectors[static_cast<size_t>(c) * n + r] = v;
-        }
-      }
-    }
-  return ok;
-}
-
-// The whole of vectors, a block of its rows per part.
+// The whole of vectors (the sorted rows of qt as its columns), a block of
+// its rows per part; false where a value is not finite.
 bool SymmetricEigen::writeVectors(const double* qt, double* vectors) const {
-  return allParts(pool_, partsFor(n_), n_, 32,
-                  [&](int c0, int c1) { return writeVectorRows(qt, vectors, c0, c1); });
+  const SymeigKernels& kn = kernels();
+  return allParts(pool_, partsFor(n_), n_, 32, [&](int c0, int c1) {
+    return kn.writeColumns(qt, ld_, order_.data(), n_, vectors, c0, c1);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -66,7 +66,6 @@ private:
   void takeMatrix(const double* a);
   void sortAscending();
   bool writeVectors(const double* qt, double* vectors) const;
-  bool writeVectorRows(const double* qt, double* vectors, int c0, int c1) const;
 
   int n_;
   int ld_;  // row length of z_ and w_: n in whole cache lines

@@ -60,6 +60,12 @@ struct SymeigKernels {
   // The recorded rotations applied to columns [k0, k1) of the n rows of zt
   // (row length ld), each column in the order they were made.
   void (*applySweeps)(double* zt, int n, int ld, const SweepRecord& r, int k0, int k1);
+
+  // Rows [c0, c1) of out (n x n, row length n) from the rows of qt (row
+  // length ld) taken in the order order[0 .. n - 1]: out(c, r) =
+  // qt(order[r], c). Whether every value written is finite.
+  bool (*writeColumns)(const double* qt, int ld, const int* order, int n, double* out, int c0,
+                       int c1);
 };
 
 const SymeigKernels& symeigKernelsSse2();

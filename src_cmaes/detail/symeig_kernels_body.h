@@ -490,11 +490,63 @@ void applySweeps(double* zt, int n, int ld, const SweepRecord& r, int k0, int k1
   }
 }
 
+// ---------------------------------------------------------------------------
+// The sorted eigenvectors written out, L x L squares transposed in
+// registers, a strip of kWriteStrip columns at a time over all the rows (so
+// each row's few cache lines of the strip are read together). The sum of
+// every x - x stays +0.0 while the values are finite and turns NaN at the
+// first that is not.
+
+const int kWriteStrip = 32;
+
+inline double columnOf(const double* qt, int ld, const int* order, int r, int c) {
+  return qt[static_cast<long>(order[r]) * ld + c];
+}
+
+bool writeColumns(const double* qt, int ld, const int* order, int n, double* out, int c0,
+                  int c1) {
+  Vec sum = {};
+  double tail = 0.0;
+  const int fullRows = n - n % L;
+  int c = c0;
+  for (; c + L <= c1;) {
+    const int stripEnd = std::min(c + kWriteStrip, c1 - (c1 - c) % L);
+    for (int r0 = 0; r0 < fullRows; r0 += L)
+      for (int k = c; k < stripEnd; k += L) {
+        Vec v[L];
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j) {
+          v[j] = load(qt + static_cast<long>(order[r0 + j]) * ld + k);
+          sum += v[j] - v[j];
+        }
+        transpose(v);
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j) store(out + static_cast<long>(k + j) * n + r0, v[j]);
+      }
+    for (int k = c; k < stripEnd; ++k)
+      for (int r = fullRows; r < n; ++r) {
+        const double x = columnOf(qt, ld, order, r, k);
+        tail += x - x;
+        out[static_cast<long>(k) * n + r] = x;
+      }
+    c = stripEnd;
+  }
+  for (; c < c1; ++c)
+    for (int r = 0; r < n; ++r) {
+      const double x = columnOf(qt, ld, order, r, c);
+      tail += x - x;
+      out[static_cast<long>(c) * n + r] = x;
+    }
+  bool finite = tail == 0.0;
+  for (int l = 0; l < L; ++l) finite = finite && sum[l] == 0.0;
+  return finite;
+}
+
 }  // namespace
 
 const SymeigKernels& SYMEIG_KERNELS_NAME() {
   static const SymeigKernels table = {kPanel,        kBlock,          multiplyColumns, updateColumns,
-                                      reduceStep, accumulatePanel, applySweeps};
+                                      reduceStep, accumulatePanel, applySweeps, writeColumns};
   return table;
 }
 

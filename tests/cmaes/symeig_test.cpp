@@ -1,18 +1,22 @@
 // The library's own symmetric eigensolver against newmat's EigenValues:
 // on every matrix below both must give the same eigenvalues and the same
 // eigenvectors to the bit, or the same exception.
+#include "detail/aligned_buffer.h"
 #include "detail/simd_variant.h"
 #include "detail/symeig.h"
+#include "detail/symeig_kernels.h"
 #include "detail/thread_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <newmat/newmatap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -450,3 +454,53 @@ TEST(SymmetricEigen, FullMatrixEntryMatchesTheSymmetricOne) {
 }
 
 }  // namespace
+
+// The write-out of the sorted vectors by each width's kernel: row order[r]
+// of qt becomes column r of out, for the whole of out and for a range of
+// its rows that starts inside (as a thread's part does); a value that is
+// not finite is reported wherever it lies: in a full square, in the rows
+// past the last whole square, in the columns past it.
+TEST(SymmetricEigen, WriteOutTransposesInOrderAndReportsNonFiniteValues) {
+  const std::pair<simd::Variant, const symeig::SymeigKernels*> widths[] = {
+      {simd::Variant::Sse2, &symeig::symeigKernelsSse2()},
+      {simd::Variant::Avx2, &symeig::symeigKernelsAvx2()},
+      {simd::Variant::Avx512, &symeig::symeigKernelsAvx512()}};
+  std::mt19937_64 rng(11);
+  for (const auto& [variant, kn] : widths) {
+    if (!simd::supported(variant)) {
+      std::printf("this processor has no %s; that width is not tested here\n",
+                  simd::name(variant));
+      continue;
+    }
+    for (const int n : {1, 3, 8, 9, 17, 40, 45}) {
+      const int ld = paddedRowLength(n);
+      std::vector<double> qt(static_cast<size_t>(n) * ld, 0.0);
+      std::uniform_real_distribution<double> u(-1.0, 1.0);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) qt[static_cast<size_t>(r) * ld + c] = u(rng);
+      std::vector<int> order(n);
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), rng);
+      const int c0 = n > 32 ? 32 : 0;
+      const std::string at = std::string(simd::name(variant)) + " n=" + std::to_string(n);
+
+      std::vector<double> out(static_cast<size_t>(n) * n, 7.0);
+      EXPECT_TRUE(kn->writeColumns(qt.data(), ld, order.data(), n, out.data(), c0, n)) << at;
+      for (int c = 0; c < n; ++c)
+        for (int r = 0; r < n; ++r) {
+          const double want = c < c0 ? 7.0 : qt[static_cast<size_t>(order[r]) * ld + c];
+          ASSERT_EQ(out[static_cast<size_t>(c) * n + r], want) << at << " c=" << c << " r=" << r;
+        }
+
+      for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()})
+        for (const int row : {0, n - 1})
+          for (const int col : {c0, n - 1}) {
+            std::vector<double> spoilt = qt;
+            spoilt[static_cast<size_t>(order[row]) * ld + col] = bad;
+            EXPECT_FALSE(kn->writeColumns(spoilt.data(), ld, order.data(), n, out.data(), c0, n))
+                << at << " bad at r=" << row << " c=" << col;
+          }
+    }
+  }
+}
