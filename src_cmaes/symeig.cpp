@@ -117,7 +117,6 @@ bool SymmetricEigen::decompose(const double* a, double* values, double* vectors)
     t0 = Clock::now();
   }
   accumulateTransformations(vectors);
-  takeTransformation(vectors);
   if (timing_) {
     phases_.accumulate = secondsSince(t0);
     t0 = Clock::now();
@@ -276,26 +275,31 @@ void SymmetricEigen::reduceStep(int rows, const double* u, const double* e, cons
 }
 
 // The orthogonal transformation from the stored Householder vectors, as
-// rows of qt (its columns), a panel of columns at a time; d receives the
-// diagonal of the tridiagonal matrix.
+// rows of z_ (its columns), a panel of columns at a time; d receives the
+// diagonal of the tridiagonal matrix. One thread takes the panels in order
+// and writes each onto z_ itself: the rows a panel writes hold vectors that
+// only the panels before it read. Threads take the panels out of order, so
+// they write into qt (n x n), which is then copied onto z_.
 void SymmetricEigen::accumulateTransformations(double* qt) {
   const int n = n_;
   const SymeigKernels& kn = kernels();
-  const double* z = z_.data();
+  double* z = z_.data();
   for (int i = 0; i < n; ++i) d_[i] = z[static_cast<size_t>(i) * ld_ + i];
   const int width = kn.panelWidth;
   const int panels = (n + width - 1) / width;
   const int parts = std::min(partsFor(n), panels);
   const size_t scratch = static_cast<size_t>(n) * width;
   if (panel_.size() < scratch * parts) panel_.resize(scratch * parts);
+  const bool direct = parts == 1;
   // Part p takes panels p, p + parts, ...: the later panels have less to do.
   runParts(pool_, parts, [&](int p) {
     for (int q = p; q < panels; q += parts) {
       const int j0 = q * width;
       kn.accumulatePanel(z, w_.data(), h_.data(), n, ld_, j0, std::min(width, n - j0),
-                         panel_.data() + scratch * p, qt);
+                         panel_.data() + scratch * p, direct ? z : qt, direct ? ld_ : n);
     }
   });
+  if (!direct) takeTransformation(qt);
 }
 
 // The accumulated transformation (n x n rows) into z_, whose rows start on

@@ -50,12 +50,12 @@ struct SymeigKernels {
                      const double* x, double* g);
 
   // Columns j0 .. j0 + width - 1 of the accumulated Householder
-  // transformation, written as rows of out (row length n). U holds the
-  // vector of step i in row i (columns < i), W the same divided by h[i],
-  // both with row length ld; a step with h[i] == 0.0 changes nothing.
-  // panel: n x panelWidth scratch.
+  // transformation, written as rows of out (row length ldo) once every
+  // step is done. U holds the vector of step i in row i (columns < i), W
+  // the same divided by h[i], both with row length ld; a step with h[i] ==
+  // 0.0 changes nothing. out may be U itself. panel: n x panelWidth scratch.
   void (*accumulatePanel)(const double* U, const double* W, const double* h, int n, int ld,
-                          int j0, int width, double* panel, double* out);
+                          int j0, int width, double* panel, double* out, int ldo);
 
   // The recorded rotations applied to columns [k0, k1) of the n rows of zt
   // (row length ld), each column in the order they were made.

@@ -329,7 +329,7 @@ inline int nextActive(const double* h, int i, int n) {
 // NV vectors of columns (the panel's row length NV * L).
 template <int NV>
 void accumulatePanelOf(const double* U, const double* W, const double* h, int n, int ld, int j0,
-                       int width, double* panel, double* out) {
+                       int width, double* panel, double* out, int ldo) {
   const int kRow = NV * L;
   std::memset(panel, 0, sizeof(double) * static_cast<size_t>(n) * kRow);
   for (int p = 0; p < width; ++p) panel[static_cast<long>(j0 + p) * kRow + p] = 1.0;
@@ -373,20 +373,20 @@ void accumulatePanelOf(const double* U, const double* W, const double* h, int n,
   }
 
   for (int p = 0; p < width; ++p) {
-    double* o = out + static_cast<long>(j0 + p) * n;
+    double* o = out + static_cast<long>(j0 + p) * ldo;
     for (int k = 0; k < n; ++k) o[k] = panel[k * kRow + p];
   }
 }
 
 // A panel no wider than its columns need: small matrices waste no lanes.
 void accumulatePanel(const double* U, const double* W, const double* h, int n, int ld, int j0,
-                     int width, double* panel, double* out) {
+                     int width, double* panel, double* out, int ldo) {
   if (width <= L)
-    accumulatePanelOf<1>(U, W, h, n, ld, j0, width, panel, out);
+    accumulatePanelOf<1>(U, W, h, n, ld, j0, width, panel, out, ldo);
   else if (width <= 2 * L)
-    accumulatePanelOf<2>(U, W, h, n, ld, j0, width, panel, out);
+    accumulatePanelOf<2>(U, W, h, n, ld, j0, width, panel, out, ldo);
   else
-    accumulatePanelOf<kPanelVectors>(U, W, h, n, ld, j0, width, panel, out);
+    accumulatePanelOf<kPanelVectors>(U, W, h, n, ld, j0, width, panel, out, ldo);
 }
 
 // ---------------------------------------------------------------------------
