@@ -499,8 +499,18 @@ void applySweeps(double* zt, int n, int ld, const SweepRecord& r, int k0, int k1
 
 const int kWriteStrip = 32;
 
-inline double columnOf(const double* qt, int ld, const int* order, int r, int c) {
-  return qt[static_cast<long>(order[r]) * ld + c];
+// Columns [k0, k1) of out, rows [r0, r1), one value at a time; the sum of
+// their x - x.
+inline double writeScalars(const double* qt, int ld, const int* order, int n, double* out,
+                           int k0, int k1, int r0, int r1) {
+  double sum = 0.0;
+  for (int k = k0; k < k1; ++k)
+    for (int r = r0; r < r1; ++r) {
+      const double x = qt[static_cast<long>(order[r]) * ld + k];
+      sum += x - x;
+      out[static_cast<long>(k) * n + r] = x;
+    }
+  return sum;
 }
 
 bool writeColumns(const double* qt, int ld, const int* order, int n, double* out, int c0,
@@ -508,11 +518,11 @@ bool writeColumns(const double* qt, int ld, const int* order, int n, double* out
   Vec sum = {};
   double tail = 0.0;
   const int fullRows = n - n % L;
-  int c = c0;
-  for (; c + L <= c1;) {
-    const int stripEnd = std::min(c + kWriteStrip, c1 - (c1 - c) % L);
+  const int wholeEnd = c1 - (c1 - c0) % L;  // the columns that fill whole vectors
+  for (int s0 = c0; s0 < wholeEnd; s0 += kWriteStrip) {
+    const int s1 = std::min(s0 + kWriteStrip, wholeEnd);
     for (int r0 = 0; r0 < fullRows; r0 += L)
-      for (int k = c; k < stripEnd; k += L) {
+      for (int k = s0; k < s1; k += L) {
         Vec v[L];
 #pragma GCC unroll 8
         for (int j = 0; j < L; ++j) {
@@ -523,20 +533,9 @@ bool writeColumns(const double* qt, int ld, const int* order, int n, double* out
 #pragma GCC unroll 8
         for (int j = 0; j < L; ++j) store(out + static_cast<long>(k + j) * n + r0, v[j]);
       }
-    for (int k = c; k < stripEnd; ++k)
-      for (int r = fullRows; r < n; ++r) {
-        const double x = columnOf(qt, ld, order, r, k);
-        tail += x - x;
-        out[static_cast<long>(k) * n + r] = x;
-      }
-    c = stripEnd;
+    tail += writeScalars(qt, ld, order, n, out, s0, s1, fullRows, n);
   }
-  for (; c < c1; ++c)
-    for (int r = 0; r < n; ++r) {
-      const double x = columnOf(qt, ld, order, r, c);
-      tail += x - x;
-      out[static_cast<long>(c) * n + r] = x;
-    }
+  tail += writeScalars(qt, ld, order, n, out, wholeEnd, c1, 0, n);
   bool finite = tail == 0.0;
   for (int l = 0; l < L; ++l) finite = finite && sum[l] == 0.0;
   return finite;

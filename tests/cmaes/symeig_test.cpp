@@ -453,8 +453,6 @@ TEST(SymmetricEigen, FullMatrixEntryMatchesTheSymmetricOne) {
   }
 }
 
-}  // namespace
-
 // The write-out of the sorted vectors by each width's kernel: row order[r]
 // of qt becomes column r of out, for the whole of out and for a range of
 // its rows that starts inside (as a thread's part does); a value that is
@@ -504,3 +502,5 @@ TEST(SymmetricEigen, WriteOutTransposesInOrderAndReportsNonFiniteValues) {
     }
   }
 }
+
+}  // namespace
