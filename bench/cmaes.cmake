@@ -1,6 +1,6 @@
 # CMA-ES local search benchmark: ./build/bench/cmaes_bench (Release build).
 # The per-step breakdown calls the run's own step methods, declared in the
-# library's internal header detail/cmaes_search.h.
+# library's internal header search/cmaes_search.h.
 add_executable(cmaes_bench ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_bench.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_bench_steps.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_bench_flat.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cmaes_bench_stops.cpp)

@@ -31,7 +31,7 @@
 #include "bench_timing.h"
 #include "cmaes_bench.h"
 #include "random.h"
-#include "detail/symeig.h"
+#include "linalg/symeig.h"
 
 #include <newmat/newmatap.h>
 

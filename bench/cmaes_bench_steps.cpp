@@ -1,9 +1,9 @@
 // The per-step breakdown of a generation: the steps are the search's own
-// table of its methods (detail/cmaes_search.h), in the run's order, so the
+// table of its methods (search/cmaes_search.h), in the run's order, so the
 // breakdown times exactly what a search does.
 #include "cmaes_bench.h"
 #include "bench_timing.h"
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
 #include <cstdio>
 #include <vector>

@@ -14,9 +14,9 @@
 // installed the same library is OpenBLAS's); newmat only up to N = 300.
 #include "cmaes.h"
 #include "bench_timing.h"
-#include "detail/simd_variant.h"
-#include "detail/symeig.h"
-#include "detail/thread_pool.h"
+#include "linalg/simd_variant.h"
+#include "linalg/symeig.h"
+#include "linalg/thread_pool.h"
 
 #include <newmat/newmatap.h>
 

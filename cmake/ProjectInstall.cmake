@@ -18,7 +18,7 @@ set(CMAES_LS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/cmaes_ls)
 install(TARGETS cmaes_ls crmath EXPORT cmaes_lsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT cmaes_ls)
 # The public headers, under their prefix (cmaes.h is the entry point);
-# the internal headers under detail/ stay out.
+# the internal headers in the part folders (search/, linalg/, io/, box/) stay out.
 set(CMAES_LS_HEADERS cmaes.h cmaescb.h newmat_setup.h newutil.h random.h spread_history.h)
 list(TRANSFORM CMAES_LS_HEADERS PREPEND ${_cmaes_ls_source}/)
 install(FILES ${CMAES_LS_HEADERS}

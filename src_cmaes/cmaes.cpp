@@ -1,10 +1,10 @@
 // The facade CMAESC, the run CMAESCapply that it calls, and the search record's set-up.
 #include "cmaes.h"
 
-#include "detail/cmaes_search.h"
-#include "detail/newmat_lock.h"
-#include "detail/run_settings.h"
-#include "detail/record_shape.h"
+#include "search/cmaes_search.h"
+#include "linalg/newmat_lock.h"
+#include "search/run_settings.h"
+#include "io/record_shape.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,9 +2,9 @@
 // CMAESC::start.
 #include "cmaes.h"
 
-#include "detail/cmaes_search.h"
-#include "detail/record_shape.h"
-#include "detail/run_settings.h"
+#include "search/cmaes_search.h"
+#include "io/record_shape.h"
+#include "search/run_settings.h"
 
 #include <stdexcept>
 

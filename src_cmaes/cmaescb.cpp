@@ -1,9 +1,9 @@
 // The box-constraint handler: repair, penalty weights and their adaptation.
 #include "cmaescb.h"
 
-#include "detail/cmaes_kernels.h"
-#include "detail/newmat_lock.h"
-#include "detail/notices.h"
+#include "linalg/cmaes_kernels.h"
+#include "linalg/newmat_lock.h"
+#include "search/notices.h"
 #include "crmath.h"
 #include "newutil.h"
 

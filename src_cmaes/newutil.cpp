@@ -1,7 +1,7 @@
 // Vector and statistics helpers over newmat values, and the two numerical safeguards.
 #include "newutil.h"
 
-#include "detail/notices.h"
+#include "search/notices.h"
 
 #include "crmath.h"
 

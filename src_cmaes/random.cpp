@@ -2,7 +2,7 @@
 #include "random.h"
 
 #include "crmath.h"
-#include "detail/random_state.h"
+#include "io/random_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "cmaes.h"
 #include "random.h"
 
-#include "detail/checkpoint_text.h"
+#include "io/checkpoint_text.h"
 
 #include <cstdint>
 #include <cstdlib>

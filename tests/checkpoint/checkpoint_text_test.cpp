@@ -1,6 +1,6 @@
 // The exact double spelling of the save files: one spelling per double,
 // read back to the same bits, and nothing else accepted.
-#include "detail/checkpoint_text.h"
+#include "io/checkpoint_text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 //   cmaes_golden_test --record <source>/tests/data/cmaes_golden
 #include "same_bits.h"
 #include "cmaes.h"
-#include "detail/cmaes_kernels.h"
-#include "detail/simd_variant.h"
+#include "linalg/cmaes_kernels.h"
+#include "linalg/simd_variant.h"
 #include "cmaescb.h"
 #include "crmath.h"
 #include "random.h"

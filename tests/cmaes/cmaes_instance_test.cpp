@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/cmaes_strategy.h"
+#include "search/cmaes_strategy.h"
 
 namespace {
 

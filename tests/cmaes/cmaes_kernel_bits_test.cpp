@@ -1,10 +1,10 @@
 // Kernels that replace newmat expressions of a generation: each must give
 // the expression's bits on every input, signed zeros and NaNs included.
 #include "same_bits.h"
-#include "detail/cmaes_kernels.h"
+#include "linalg/cmaes_kernels.h"
 #include "crmath.h"
 #include "newutil.h"
-#include "detail/random_state.h"
+#include "io/random_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The run written as plain newmat expressions, the reference the tests compare with.
 #include "cmaes_plain_search.h"
 
-#include "detail/cmaes_strategy.h"
+#include "search/cmaes_strategy.h"
 #include "cmaescb.h"
 #include "crmath.h"
 

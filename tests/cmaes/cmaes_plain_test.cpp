@@ -2,7 +2,7 @@
 // formulation, from the same seed and record: every result bit, every
 // objective call, the record left behind and the printed notices must agree.
 #include "cmaes.h"
-#include "detail/cmaes_kernels.h"
+#include "linalg/cmaes_kernels.h"
 #include "newutil.h"
 #include "cmaes_plain_search.h"
 #include "random.h"

@@ -1,5 +1,5 @@
 // Strategy constants of the CMA-ES run and the flat-fitness test.
-#include "detail/cmaes_strategy.h"
+#include "search/cmaes_strategy.h"
 #include "cmaes_run_support.h"
 #include "random.h"
 

@@ -3,7 +3,7 @@
 // the eigenvalue safeguard in place, and searches from records whose BD is
 // not B * D, against the plain formulation.
 #include "cmaes.h"
-#include "detail/cmaes_kernels.h"
+#include "linalg/cmaes_kernels.h"
 #include "cmaes_plain_search.h"
 #include "cmaescb.h"
 #include "newutil.h"

@@ -1,11 +1,11 @@
 // The library's own symmetric eigensolver against newmat's EigenValues:
 // on every matrix below both must give the same eigenvalues and the same
 // eigenvectors to the bit, or the same exception.
-#include "detail/aligned_buffer.h"
-#include "detail/simd_variant.h"
-#include "detail/symeig.h"
-#include "detail/symeig_kernels.h"
-#include "detail/thread_pool.h"
+#include "linalg/aligned_buffer.h"
+#include "linalg/simd_variant.h"
+#include "linalg/symeig.h"
+#include "linalg/symeig_kernels.h"
+#include "linalg/thread_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library's thread pool: every part of a loop runs exactly once, in
 // run() and in a loop started beside the caller's own work, whatever the
 // thread count, also when the caller is slow to finish.
-#include "detail/thread_pool.h"
+#include "linalg/thread_pool.h"
 
 #include <gtest/gtest.h>
 

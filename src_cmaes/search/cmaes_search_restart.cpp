@@ -2,10 +2,10 @@
 // again, a record can wear out: on flat fitness values the step size grows
 // without bound until it overflows, and from there the mean, the paths and
 // C follow. Such a record is restarted before the next generation samples.
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
-#include "detail/cmaes_kernels.h"
-#include "detail/notices.h"
+#include "linalg/cmaes_kernels.h"
+#include "search/notices.h"
 
 #include <cmath>
 #include <iostream>

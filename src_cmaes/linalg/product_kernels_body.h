@@ -5,7 +5,7 @@
 // two vectors of columns at a time; every sum runs over j = 0, 1, ... from
 // the first product, and each operation keeps its operands (A's element
 // times X's, then the sum plus the product), one IEEE operation per lane.
-#include "detail/product_kernels.h"
+#include "linalg/product_kernels.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ namespace cmaes_ls::detail::cmaes_kernels {
 namespace {
 
 #define VECTOR_LANES PRODUCT_LANES
-#include "detail/vector_lanes.h"
+#include "linalg/vector_lanes.h"
 #undef VECTOR_LANES
 
 // R rows of A (row length inner) times NV vectors of columns of X.

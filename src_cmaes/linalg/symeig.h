@@ -13,8 +13,8 @@
 #ifndef CMAES_SYMEIG_H
 #define CMAES_SYMEIG_H
 
-#include "detail/aligned_buffer.h"
-#include "detail/thread_pool.h"
+#include "linalg/aligned_buffer.h"
+#include "linalg/thread_pool.h"
 #include "newutil.h"
 
 #include <vector>

@@ -1,5 +1,5 @@
 // The process-wide newmat lock.
-#include "detail/newmat_lock.h"
+#include "linalg/newmat_lock.h"
 
 namespace cmaes_ls::detail {
 

@@ -1,5 +1,5 @@
 // The routing of notices and exception reports to a search's handler.
-#include "detail/notices.h"
+#include "search/notices.h"
 
 #include <iostream>
 #include <sstream>

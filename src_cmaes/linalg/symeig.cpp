@@ -1,8 +1,8 @@
 // The symmetric eigensolver: Householder reduction and QL iterations, with newmat's bits.
-#include "detail/symeig.h"
+#include "linalg/symeig.h"
 
-#include "detail/simd_variant.h"
-#include "detail/symeig_kernels.h"
+#include "linalg/simd_variant.h"
+#include "linalg/symeig_kernels.h"
 
 #include <newmat/newmatap.h>
 

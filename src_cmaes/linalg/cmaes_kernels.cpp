@@ -1,9 +1,9 @@
 // Loops over the stores that stand in for newmat expressions of the run, with the same bits.
-#include "detail/cmaes_kernels.h"
+#include "linalg/cmaes_kernels.h"
 
-#include "detail/product_kernels.h"
-#include "detail/simd_variant.h"
-#include "detail/thread_pool.h"
+#include "linalg/product_kernels.h"
+#include "linalg/simd_variant.h"
+#include "linalg/thread_pool.h"
 
 #include "crmath.h"
 

@@ -1,6 +1,6 @@
 // The trace of a search: what each point of the run prints when the trace
 // is on (see debug_at).
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
 #include <iostream>
 

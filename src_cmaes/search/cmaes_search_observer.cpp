@@ -1,5 +1,5 @@
 // The figures of a completed generation for the observers, and the result.
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
 #include "newutil.h"
 

@@ -4,7 +4,7 @@
 #define CMAES_RUN_SETTINGS_H
 
 #include "cmaes.h"
-#include "notices.h"
+#include "search/notices.h"
 
 #include <functional>
 #include <vector>

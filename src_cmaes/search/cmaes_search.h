@@ -7,10 +7,10 @@
 #define CMAES_SEARCH_H
 
 #include "cmaes.h"
-#include "cmaes_strategy.h"
+#include "search/cmaes_strategy.h"
 #include "cmaescb.h"
-#include "run_settings.h"
-#include "symeig.h"
+#include "search/run_settings.h"
+#include "linalg/symeig.h"
 
 #include <memory>
 #include <vector>

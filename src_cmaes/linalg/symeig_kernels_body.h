@@ -3,7 +3,7 @@
 // SYMEIG_KERNELS_NAME (the function returning the table) and is compiled
 // for its instruction set. Each vector lane is one IEEE operation, like
 // the scalar code; the sums run in the same order per element.
-#include "detail/symeig_kernels.h"
+#include "linalg/symeig_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@ namespace cmaes_ls::detail::symeig {
 namespace {
 
 #define VECTOR_LANES SYMEIG_LANES
-#include "detail/vector_lanes.h"
+#include "linalg/vector_lanes.h"
 #undef VECTOR_LANES
 
 inline Vec broadcast(double a) {

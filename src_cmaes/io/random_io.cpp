@@ -10,8 +10,8 @@
 //   end
 #include "random.h"
 
-#include "detail/checkpoint_text.h"
-#include "detail/random_state.h"
+#include "io/checkpoint_text.h"
+#include "io/random_state.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,5 +1,5 @@
 // The choice of vector width at start-up (see simd_variant.h).
-#include "detail/simd_variant.h"
+#include "linalg/simd_variant.h"
 
 #include <atomic>
 #include <cstdlib>

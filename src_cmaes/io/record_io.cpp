@@ -15,8 +15,8 @@
 // the same bits.
 #include "cmaes.h"
 
-#include "detail/checkpoint_text.h"
-#include "detail/record_shape.h"
+#include "io/checkpoint_text.h"
+#include "io/record_shape.h"
 
 #include <memory>
 #include <ostream>

@@ -1,5 +1,5 @@
 // Text pieces of the checkpoints: exact doubles, strict integers, a line reader.
-#include "detail/checkpoint_text.h"
+#include "io/checkpoint_text.h"
 
 #include <cstdio>
 #include <cstring>

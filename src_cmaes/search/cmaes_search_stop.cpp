@@ -1,5 +1,5 @@
 // The optional stop rules, tested after every adapted generation.
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The threads of ThreadPool: each takes its own part of a loop first and
 // another's only when that one is late; between loops they spin briefly
 // (the eigensolver's reduction runs one short loop per row), then sleep.
-#include "detail/thread_pool.h"
+#include "linalg/thread_pool.h"
 
 #include <algorithm>
 

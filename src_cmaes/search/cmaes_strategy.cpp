@@ -1,5 +1,5 @@
 // The strategy's constants for a dimension: population, weights, learning rates, damping.
-#include "detail/cmaes_strategy.h"
+#include "search/cmaes_strategy.h"
 
 #include <algorithm>
 #include <cmath>

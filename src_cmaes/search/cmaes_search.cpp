@@ -1,12 +1,12 @@
 // One CMA-ES search: the generation's steps, from sampling to the adaptation.
-#include "detail/cmaes_search.h"
+#include "search/cmaes_search.h"
 
-#include "detail/cmaes_kernels.h"
+#include "linalg/cmaes_kernels.h"
 #include "crmath.h"
 #include "random.h"
-#include "detail/newmat_lock.h"
-#include "detail/notices.h"
-#include "detail/symeig.h"
+#include "linalg/newmat_lock.h"
+#include "search/notices.h"
+#include "linalg/symeig.h"
 
 #include <algorithm>
 #include <cmath>

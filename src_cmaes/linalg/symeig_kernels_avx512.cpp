@@ -1,4 +1,4 @@
 // The eigensolver's loops for AVX-512 (8 doubles per vector); see detail/symeig_kernels_body.h.
 #define SYMEIG_LANES 8
 #define SYMEIG_KERNELS_NAME symeigKernelsAvx512
-#include "detail/symeig_kernels_body.h"
+#include "linalg/symeig_kernels_body.h"
