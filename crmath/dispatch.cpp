@@ -23,27 +23,15 @@ namespace {
 struct Variant {
   const char* name;
   bool (*supported)();
-  double (*exp)(double);
-  double (*log)(double);
-  double (*sin)(double);
-  double (*cos)(double);
-  void (*sincos)(double, double&, double&);
-  double (*pow)(double, double);
-  void (*log_array)(const double*, double*, int);
-  void (*sin_array)(const double*, double*, int);
-  void (*sincos_array)(const double*, double*, double*, int);
+  FunctionTable functions;
 };
 
-#define CRMATH_VARIANT_ENTRY(ns, name, supported) \
-  {name, supported, ns::exp, ns::log, ns::sin, ns::cos, ns::sincos, ns::pow, ns::log_array, ns::sin_array, \
-   ns::sincos_array}
-
-const Variant kVariants[] = {
+constexpr Variant kVariants[] = {
 #ifdef CRMATH_HAS_FMA_AVX2
-    CRMATH_VARIANT_ENTRY(fma_avx2, "fma_avx2",
-                         [] { return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2"); }),
+    {"fma_avx2", [] { return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2"); },
+     fma_avx2::kFunctions},
 #endif
-    CRMATH_VARIANT_ENTRY(generic, "generic", [] { return true; }),
+    {"generic", [] { return true; }, generic::kFunctions},
 };
 
 // Apart, so that the calls through variant() need no saved registers.
@@ -82,16 +70,9 @@ bool variant_supported(const char* name) {
 
 }  // namespace detail
 
-double exp(double x) { return detail::variant().exp(x); }
-double log(double x) { return detail::variant().log(x); }
-double sin(double x) { return detail::variant().sin(x); }
-double cos(double x) { return detail::variant().cos(x); }
-void sincos(double x, double& s, double& c) { detail::variant().sincos(x, s, c); }
-double pow(double x, double y) { return detail::variant().pow(x, y); }
-void log_array(const double* x, double* y, int n) { detail::variant().log_array(x, y, n); }
-void sin_array(const double* x, double* y, int n) { detail::variant().sin_array(x, y, n); }
-void sincos_array(const double* x, double* s, double* c, int n) {
-  detail::variant().sincos_array(x, s, c, n);
-}
+#define CRMATH_FORWARD(result, name, parameters, arguments) \
+  result name parameters { return detail::variant().functions.name arguments; }
+CRMATH_DISPATCHED_FUNCTIONS(CRMATH_FORWARD)
+#undef CRMATH_FORWARD
 
 }  // namespace crmath

@@ -48,49 +48,48 @@ void own_thread_cache() {
 }
 
 using Unary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+using Binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
 std::atomic<unsigned long long> calls{0};
+
+// One argument or two, at the double's precision.
+struct Operands {
+  Operands() { mpfr_inits2(53, x, y, r, static_cast<mpfr_ptr>(nullptr)); }
+  ~Operands() { mpfr_clears(x, y, r, static_cast<mpfr_ptr>(nullptr)); }
+  Operands(const Operands&) = delete;
+  Operands& operator=(const Operands&) = delete;
+  mpfr_t x, y, r;
+};
 
 double evaluate(Unary f, double x) {
   calls.fetch_add(1, std::memory_order_relaxed);
   own_thread_cache();
   DoubleRange range;
-  mpfr_t mx, my;
-  mpfr_init2(mx, 53);
-  mpfr_init2(my, 53);
-  mpfr_set_d(mx, x, MPFR_RNDN);
-  const double r = to_double(my, f(my, mx, MPFR_RNDN));
-  mpfr_clear(mx);
-  mpfr_clear(my);
-  return r;
+  Operands o;
+  mpfr_set_d(o.x, x, MPFR_RNDN);
+  return to_double(o.r, f(o.r, o.x, MPFR_RNDN));
+}
+
+double evaluate(Binary f, double x, double y) {
+  calls.fetch_add(1, std::memory_order_relaxed);
+  own_thread_cache();
+  DoubleRange range;
+  Operands o;
+  mpfr_set_d(o.x, x, MPFR_RNDN);
+  mpfr_set_d(o.y, y, MPFR_RNDN);
+  return to_double(o.r, f(o.r, o.x, o.y, MPFR_RNDN));
 }
 
 }  // namespace
 
 unsigned long long slow_path_calls() { return calls.load(std::memory_order_relaxed); }
 
-double slow_exp(double x) { return evaluate(mpfr_exp, x); }
-double slow_log(double x) { return evaluate(mpfr_log, x); }
-double slow_sin(double x) { return evaluate(mpfr_sin, x); }
-double slow_cos(double x) { return evaluate(mpfr_cos, x); }
-double slow_atan(double x) { return evaluate(mpfr_atan, x); }
-
-double slow_pow(double x, double y) {
-  calls.fetch_add(1, std::memory_order_relaxed);
-  own_thread_cache();
-  DoubleRange range;
-  mpfr_t mx, my, mz;
-  mpfr_init2(mx, 53);
-  mpfr_init2(my, 53);
-  mpfr_init2(mz, 53);
-  mpfr_set_d(mx, x, MPFR_RNDN);
-  mpfr_set_d(my, y, MPFR_RNDN);
-  const double r = to_double(mz, mpfr_pow(mz, mx, my, MPFR_RNDN));
-  mpfr_clear(mx);
-  mpfr_clear(my);
-  mpfr_clear(mz);
-  return r;
-}
+#define CRMATH_UNPACK(...) __VA_ARGS__
+#define CRMATH_DEFINE_SLOW(name, mpfr_function, parameters, arguments) \
+  double slow_##name parameters { return evaluate(mpfr_function, CRMATH_UNPACK arguments); }
+CRMATH_EXACT_FUNCTIONS(CRMATH_DEFINE_SLOW)
+#undef CRMATH_DEFINE_SLOW
+#undef CRMATH_UNPACK
 
 }  // namespace detail
 }  // namespace crmath

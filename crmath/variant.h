@@ -12,20 +12,25 @@
 #define CRMATH_VARIANT generic
 #endif
 
-// The public functions of crmath.h, as each variant defines them.
-#define CRMATH_VARIANT_FUNCTIONS                        \
-  double exp(double x);                                 \
-  double log(double x);                                 \
-  double sin(double x);                                 \
-  double cos(double x);                                 \
-  void sincos(double x, double& s, double& c);          \
-  double pow(double x, double y);                       \
-  void log_array(const double* x, double* y, int n);    \
-  void sin_array(const double* x, double* y, int n);    \
-  void sincos_array(const double* x, double* s, double* c, int n);
+#include "crmath.h"
+
+// The dispatched functions of crmath.h as pointers, one table per variant.
+#define CRMATH_POINTER_MEMBER(result, name, parameters, arguments) result(*name) parameters;
+#define CRMATH_ADDRESS(result, name, parameters, arguments) &name,
+
+// The dispatched functions as a variant defines them, and its table of
+// them; expanded inside the variant's namespace, the names are its own.
+#define CRMATH_VARIANT_FUNCTIONS                         \
+  CRMATH_DISPATCHED_FUNCTIONS(CRMATH_DECLARE)            \
+  inline constexpr FunctionTable kFunctions = {CRMATH_DISPATCHED_FUNCTIONS(CRMATH_ADDRESS)};
 
 namespace crmath {
 namespace detail {
+
+struct FunctionTable {
+  CRMATH_DISPATCHED_FUNCTIONS(CRMATH_POINTER_MEMBER)
+};
+
 inline namespace CRMATH_VARIANT {
 CRMATH_VARIANT_FUNCTIONS
 }  // namespace CRMATH_VARIANT

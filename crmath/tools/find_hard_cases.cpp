@@ -34,28 +34,61 @@ double unit() {
   return static_cast<double>(state >> 11) * 0x1p-53;
 }
 
-void draw(const std::string& f, double& x, double& y) {
-  y = 0;
-  if (f == "exp") x = -20 + 40 * unit();
-  if (f == "log") x = std::ldexp(1 + unit(), static_cast<int>(unit() * 80) - 40);
-  if (f == "sin" || f == "cos") x = -7 + 14 * unit();
-  if (f == "pow") {
-    x = 10 * unit();
-    y = -10 + 20 * unit();
-  }
+// A function of slow_path.h's list: crmath's evaluation and MPFR's, at
+// whatever precision r has.
+struct Function {
+  const char* name;
+  double (*crmath)(double x, double y);
+  int (*exact)(mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y);
+};
+
+#define CRMATH_UNPACK(...) __VA_ARGS__
+#define CRMATH_FUNCTION_ROW(name, mpfr_function, parameters, arguments)                       \
+  {#name, [](double x, double y) { return (void)y, crmath::name arguments; },                 \
+   [](mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y) {                                            \
+     return (void)y, mpfr_function(r, CRMATH_UNPACK arguments, MPFR_RNDN);                    \
+   }},
+const Function kFunctions[] = {CRMATH_EXACT_FUNCTIONS(CRMATH_FUNCTION_ROW)};
+#undef CRMATH_FUNCTION_ROW
+#undef CRMATH_UNPACK
+
+// Where each searched function draws its arguments: the ranges that matter.
+struct Draw {
+  const char* name;
+  void (*draw)(double& x, double& y);
+};
+
+const Draw kDraws[] = {
+    {"exp", [](double& x, double&) { x = -20 + 40 * unit(); }},
+    {"log", [](double& x, double&) { x = std::ldexp(1 + unit(), static_cast<int>(unit() * 80) - 40); }},
+    {"sin", [](double& x, double&) { x = -7 + 14 * unit(); }},
+    {"cos", [](double& x, double&) { x = -7 + 14 * unit(); }},
+    {"pow",
+     [](double& x, double& y) {
+       x = 10 * unit();
+       y = -10 + 20 * unit();
+     }},
+};
+
+const Function* function_named(const std::string& name) {
+  for (const Function& f : kFunctions)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+const Draw* draw_named(const std::string& name) {
+  for (const Draw& d : kDraws)
+    if (name == d.name) return &d;
+  return nullptr;
 }
 
 // Distance of the exact value to the nearest midpoint, as -log2(ulps).
-double closeness(const std::string& f, double x, double y, double& result) {
+double closeness(const Function& f, double x, double y, double& result) {
   mpfr_t a, b, r, mid;
   mpfr_inits2(256, a, b, r, mid, static_cast<mpfr_ptr>(nullptr));
   mpfr_set_d(a, x, MPFR_RNDN);
   mpfr_set_d(b, y, MPFR_RNDN);
-  if (f == "exp") mpfr_exp(r, a, MPFR_RNDN);
-  if (f == "log") mpfr_log(r, a, MPFR_RNDN);
-  if (f == "sin") mpfr_sin(r, a, MPFR_RNDN);
-  if (f == "cos") mpfr_cos(r, a, MPFR_RNDN);
-  if (f == "pow") mpfr_pow(r, a, b, MPFR_RNDN);
+  f.exact(r, a, b);
   result = mpfr_get_d(r, MPFR_RNDN);
   const double down = mpfr_get_d(r, MPFR_RNDD);
   const double up = std::nextafter(down, INFINITY);
@@ -69,37 +102,36 @@ double closeness(const std::string& f, double x, double y, double& result) {
   return c;
 }
 
-double call(const std::string& f, double x, double y) {
-  if (f == "exp") return crmath::exp(x);
-  if (f == "log") return crmath::log(x);
-  if (f == "sin") return crmath::sin(x);
-  if (f == "cos") return crmath::cos(x);
-  return crmath::pow(x, y);
+int usage() {
+  std::fprintf(stderr, "usage: find_hard_cases FUNCTION SAMPLES [KEEP [second]]   (FUNCTION:");
+  for (const Draw& d : kDraws) std::fprintf(stderr, " %s", d.name);
+  std::fprintf(stderr, ")\n");
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: find_hard_cases FUNCTION SAMPLES [KEEP [second]]\n");
-    return 2;
-  }
+  if (argc < 3) return usage();
   const std::string f = argv[1];
+  const Function* function = function_named(f);
+  const Draw* draw = draw_named(f);
+  if (function == nullptr || draw == nullptr) return usage();
   const long samples = std::atol(argv[2]);
   const size_t keep = argc > 3 ? std::atol(argv[3]) : 8;
   const bool second_stage = argc > 4 && std::string(argv[4]) == "second";
   std::vector<Hard> found;
   for (long i = 0; i < samples; ++i) {
     double x = 0, y = 0;
-    draw(f, x, y);
+    draw->draw(x, y);
     const unsigned long long before = crmath::detail::slow_path_calls();
     const unsigned long long second_before = crmath::detail::second_stage_calls();
-    call(f, x, y);
+    function->crmath(x, y);
     const bool exact_path = crmath::detail::slow_path_calls() != before;
     const bool second_decided = !exact_path && crmath::detail::second_stage_calls() != second_before;
     if (second_stage ? !second_decided : !exact_path) continue;
     Hard h{x, y, 0, 0};
-    h.closeness = closeness(f, x, y, h.result);
+    h.closeness = closeness(*function, x, y, h.result);
     found.push_back(h);
   }
   std::sort(found.begin(), found.end(), [](const Hard& a, const Hard& b) { return a.closeness > b.closeness; });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crmath.h"
+#include "crmath_functions.h"
 #include "crmath_oracle.h"
 #include "slow_path.h"
 #include "stage_counts.h"
@@ -24,24 +25,6 @@ struct Case {
   const char* function;
   double x, y, expected;
 };
-
-double evaluate(const std::string& f, double x, double y) {
-  if (f == "exp") return crmath::exp(x);
-  if (f == "log") return crmath::log(x);
-  if (f == "sin") return crmath::sin(x);
-  if (f == "cos") return crmath::cos(x);
-  if (f == "atan") return crmath::atan(x);
-  return crmath::pow(x, y);
-}
-
-double c_library(const std::string& f, double x, double y) {
-  if (f == "exp") return std::exp(x);
-  if (f == "log") return std::log(x);
-  if (f == "sin") return std::sin(x);
-  if (f == "cos") return std::cos(x);
-  if (f == "atan") return std::atan(x);
-  return std::pow(x, y);
-}
 
 std::string describe(const Case& c) {
   char buf[160];
@@ -162,20 +145,15 @@ void check_table(const Case* cases, size_t n, bool against_c_library) {
   for (size_t i = 0; i < n; ++i) {
     const Case& c = cases[i];
     const std::string f = c.function;
-    const double got = evaluate(f, c.x, c.y);
+    const crmath_test::Function& function = crmath_test::function(f);
+    const double got = function.crmath(c.x, c.y);
     EXPECT_TRUE(oracle::same(got, c.expected)) << describe(c) << " = " << std::hexfloat << got
                                                << ", expected " << c.expected;
-    if (f != "atan") {
-      const double want = f == "pow" ? oracle::pow(c.x, c.y)
-                                     : oracle::unary(f == "exp"   ? mpfr_exp
-                                                     : f == "log" ? mpfr_log
-                                                     : f == "sin" ? mpfr_sin
-                                                                  : mpfr_cos,
-                                                     c.x);
-      EXPECT_TRUE(oracle::same(want, c.expected)) << describe(c) << ": the table disagrees with MPFR";
-    }
+    EXPECT_TRUE(oracle::same(function.exact(c.x, c.y), c.expected))
+        << describe(c) << ": the table disagrees with MPFR";
     if (against_c_library) {
-      EXPECT_TRUE(oracle::same(got, c_library(f, c.x, c.y))) << describe(c) << " differs from the C library";
+      EXPECT_TRUE(oracle::same(got, function.c_library(c.x, c.y)))
+          << describe(c) << " differs from the C library";
     }
   }
 }
@@ -202,7 +180,7 @@ TEST(CrmathCases, ArgumentsHardForTheFirstStageReachTheSecondOnly) {
   for (const Case& c : kSecondStage) {
     const unsigned long long second = crmath::detail::second_stage_calls();
     const unsigned long long slow = crmath::detail::slow_path_calls();
-    evaluate(c.function, c.x, c.y);
+    crmath_test::function(c.function).crmath(c.x, c.y);
     EXPECT_EQ(crmath::detail::second_stage_calls(), second + 1) << describe(c);
     EXPECT_EQ(crmath::detail::slow_path_calls(), slow) << describe(c);
   }

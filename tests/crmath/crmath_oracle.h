@@ -28,15 +28,23 @@ inline double unary(Unary f, double x) {
   return v;
 }
 
-inline double pow(double x, double y) {
+using Binary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+
+inline double binary(Binary f, double x, double y) {
   mpfr_t a, b, r;
   mpfr_inits2(53, a, b, r, static_cast<mpfr_ptr>(nullptr));
   mpfr_set_d(a, x, MPFR_RNDN);
   mpfr_set_d(b, y, MPFR_RNDN);
-  const double v = finish(r, mpfr_pow(r, a, b, MPFR_RNDN));
+  const double v = finish(r, f(r, a, b, MPFR_RNDN));
   mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
   return v;
 }
+
+inline double pow(double x, double y) { return binary(mpfr_pow, x, y); }
+
+// The same, chosen by the number of arguments (slow_path.h's list).
+inline double exact(Unary f, double x) { return unary(f, x); }
+inline double exact(Binary f, double x, double y) { return binary(f, x, y); }
 
 // Puts MPFR in the double's exponent range for the test's lifetime.
 struct DoubleRange {

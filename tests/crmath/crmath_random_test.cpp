@@ -12,6 +12,7 @@
 #include <string>
 
 #include "crmath.h"
+#include "crmath_functions.h"
 #include "crmath_oracle.h"
 #include "splitmix_random.h"
 
@@ -78,25 +79,23 @@ const Range kRanges[] = {
      [](Random& r) { return r.uniform(-1.0, 1.0); }},
 };
 
-double evaluate(const std::string& f, double x, double y) {
-  if (f == "exp") return crmath::exp(x);
-  if (f == "log") return crmath::log(x);
-  if (f == "sin") return crmath::sin(x);
-  if (f == "cos") return crmath::cos(x);
-  if (f == "sincos.sin" || f == "sincos.cos") {
-    double s, c;
-    crmath::sincos(x, s, c);
-    return f == "sincos.sin" ? s : c;
-  }
-  return crmath::pow(x, y);
+// sincos's two results, each as a function of its own.
+double sincos_sine(double x, double) {
+  double s, c;
+  crmath::sincos(x, s, c);
+  return s;
+}
+double sincos_cosine(double x, double) {
+  double s, c;
+  crmath::sincos(x, s, c);
+  return c;
 }
 
-double reference(const std::string& f, double x, double y) {
-  if (f == "exp") return oracle::unary(mpfr_exp, x);
-  if (f == "log") return oracle::unary(mpfr_log, x);
-  if (f == "sin" || f == "sincos.sin") return oracle::unary(mpfr_sin, x);
-  if (f == "cos" || f == "sincos.cos") return oracle::unary(mpfr_cos, x);
-  return oracle::pow(x, y);
+// The evaluation a range tests, and the oracle it is held to.
+crmath_test::Function function_of(const std::string& name) {
+  if (name == "sincos.sin") return {"sincos.sin", sincos_sine, crmath_test::function("sin").exact, nullptr};
+  if (name == "sincos.cos") return {"sincos.cos", sincos_cosine, crmath_test::function("cos").exact, nullptr};
+  return crmath_test::function(name);
 }
 
 uint64_t seed_of(const Range& r) {
@@ -111,6 +110,7 @@ class CrmathRandom : public ::testing::TestWithParam<Range> {};
 TEST_P(CrmathRandom, MatchesMpfr) {
   const Range& range = GetParam();
   const std::string f = range.function;
+  const crmath_test::Function function = function_of(f);
   oracle::DoubleRange mpfr_range;
   Random rng(seed_of(range));
   const long n = static_cast<long>(range.count * CRMATH_TEST_SCALE);
@@ -118,7 +118,7 @@ TEST_P(CrmathRandom, MatchesMpfr) {
   for (long i = 0; i < n; ++i) {
     const double x = range.draw_x(rng);
     const double y = range.draw_y ? range.draw_y(rng) : 0.0;
-    const double got = evaluate(f, x, y), want = reference(f, x, y);
+    const double got = function.crmath(x, y), want = function.exact(x, y);
     if (!oracle::same(got, want)) {
       if (++mismatches <= 5)
         ADD_FAILURE() << f << "(" << std::hexfloat << x << (range.draw_y ? ", " : "")

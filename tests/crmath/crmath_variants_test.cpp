@@ -65,25 +65,17 @@ std::vector<double> arguments(uint64_t seed, double lo, double hi) {
   return x;
 }
 
-struct Variant {
+// A variant's functions under its name.
+struct Variant : crmath::detail::FunctionTable {
   const char* name;
-  double (*exp)(double), (*log)(double), (*sin)(double), (*cos)(double);
-  void (*sincos)(double, double&, double&);
-  double (*pow)(double, double);
-  void (*log_array)(const double*, double*, int), (*sin_array)(const double*, double*, int);
-  void (*sincos_array)(const double*, double*, double*, int);
 };
 
-const Variant kGeneric = {"generic", generic::exp, generic::log, generic::sin, generic::cos,
-                          generic::sincos, generic::pow, generic::log_array, generic::sin_array,
-                          generic::sincos_array};
+const Variant kGeneric = {{generic::kFunctions}, "generic"};
 
 std::vector<Variant> other_variants() {
-  namespace v = crmath::detail::fma_avx2;
   std::vector<Variant> out;
   if (crmath::detail::variant_supported("fma_avx2"))
-    out.push_back({"fma_avx2", v::exp, v::log, v::sin, v::cos, v::sincos, v::pow, v::log_array, v::sin_array,
-                   v::sincos_array});
+    out.push_back({{crmath::detail::fma_avx2::kFunctions}, "fma_avx2"});
   return out;
 }
 
