@@ -1,8 +1,10 @@
 // The public functions: each calls the variant (variant.h) chosen at the
 // first call of any of them: the widest the processor has, or the one that
 // the environment variable CRMATH_VARIANT names ("generic", "fma_avx2") if
-// the processor has it. All variants give the same bits.
+// the processor has it; any other name gives the generic one, with a note on
+// standard error. All variants give the same bits.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -34,10 +36,29 @@ constexpr Variant kVariants[] = {
     {"generic", [] { return true; }, generic::kFunctions},
 };
 
+bool names_a_variant(const char* name) {
+  for (const Variant& v : kVariants)
+    if (std::strcmp(v.name, name) == 0) return true;
+  return false;
+}
+
+// A misspelt CRMATH_VARIANT would otherwise pass unseen: one line on
+// standard error per process, however many threads race to choose.
+void warn_unknown_variant(const char* wanted) {
+  static const bool warned = [wanted] {
+    std::fprintf(stderr, "crmath: CRMATH_VARIANT=\"%s\" names no variant; the accepted values are", wanted);
+    for (const Variant& v : kVariants) std::fprintf(stderr, " %s", v.name);
+    std::fprintf(stderr, "; using generic\n");
+    return true;
+  }();
+  (void)warned;
+}
+
 // Apart, so that the calls through variant() need no saved registers.
 __attribute__((noinline)) const Variant* choose() {
   __builtin_cpu_init();
   const char* wanted = std::getenv("CRMATH_VARIANT");
+  if (wanted != nullptr && !names_a_variant(wanted)) warn_unknown_variant(wanted);
   for (const Variant& v : kVariants)
     if (v.supported() && (wanted == nullptr || std::strcmp(wanted, v.name) == 0)) return &v;
   return &kVariants[std::size(kVariants) - 1];  // a name this processor lacks: the generic one

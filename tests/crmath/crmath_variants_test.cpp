@@ -4,11 +4,15 @@
 // public functions use.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crmath.h"
@@ -153,8 +157,41 @@ TEST(CrmathVariants, ArrayFunctionsGiveTheGenericBits) {
   }
 }
 
-// Run by CTest with CRMATH_VARIANT set to each name and unset.
+// Standard error while f runs, read back from a scratch file.
+std::string standard_error_of(void (*f)()) {
+  std::fflush(stderr);
+  FILE* scratch = std::tmpfile();
+  const int saved = dup(2);
+  dup2(fileno(scratch), 2);
+  f();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  std::rewind(scratch);
+  for (int ch; (ch = std::fgetc(scratch)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(scratch);
+  return text;
+}
+
+// The first calls of the process, from threads that race to choose.
+void first_calls() {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([] { crmath::exp(0.5); });
+  for (std::thread& t : threads) t.join();
+  crmath::log(2.0);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Run by CTest, alone in its process, with CRMATH_VARIANT set to each name
+// and unset: the choice is made in it, at its first call.
 TEST(CrmathVariants, TheEnvironmentChoosesTheVariant) {
+  const std::string said = standard_error_of(first_calls);
   const char* wanted = std::getenv("CRMATH_VARIANT");
   const std::string active = crmath::detail::active_variant();
   if (wanted != nullptr) {
@@ -162,6 +199,17 @@ TEST(CrmathVariants, TheEnvironmentChoosesTheVariant) {
     EXPECT_EQ(active, crmath::detail::variant_supported(wanted) ? wanted : "generic");
   } else {
     EXPECT_EQ(active, crmath::detail::variant_supported("fma_avx2") ? "fma_avx2" : "generic");
+  }
+  const bool known =
+      wanted == nullptr || std::strcmp(wanted, "generic") == 0 || std::strcmp(wanted, "fma_avx2") == 0;
+  if (known) {
+    EXPECT_EQ(said, "");
+  } else {
+    // Once, naming the value and every accepted one.
+    EXPECT_EQ(occurrences(said, "\n"), 1u) << said;
+    EXPECT_EQ(occurrences(said, "CRMATH_VARIANT=\"" + std::string(wanted) + "\""), 1u) << said;
+    EXPECT_NE(said.find(" generic"), std::string::npos) << said;
+    EXPECT_NE(said.find(" fma_avx2"), std::string::npos) << said;
   }
   // Whichever it is, the public functions give its bits.
   EXPECT_EQ(bits(crmath::exp(0.7)), bits(generic::exp(0.7)));
