@@ -19,13 +19,14 @@ void stepBreakdown(int n, int generations, double wholeGeneration) {
   std::vector<double> seconds(steps.size(), 0.0);
   std::vector<double> lo(n, kLower), up(n, kUpper), x = startPoint(n);
   LocalSearchParamsCMAES record(n, 1.0);
-  RunSettings settings;
-  settings.dim = n;
-  settings.lower = lo;
-  settings.upper = up;
-  settings.eval = sphere;
-  settings.maxeval = 1 << 30;
-  CMAESSearch run(x.data(), sphere(x.data(), n, nullptr), record, settings);
+  SearchProblem problem;
+  problem.dim = n;
+  problem.lower = lo;
+  problem.upper = up;
+  problem.eval = sphere;
+  problem.maxeval = 1 << 30;
+  const CMAESOptions options;
+  CMAESSearch run(x.data(), sphere(x.data(), n, nullptr), record, problem, options);
   int done = 0;
   for (; done < generations; ++done)
     for (std::size_t k = 0; k < steps.size(); ++k) {

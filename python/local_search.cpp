@@ -3,6 +3,7 @@
 
 #include "arguments.h"
 #include "generation.h"
+#include "options.h"
 #include "state_text.h"
 
 #include <pybind11/numpy.h>
@@ -25,15 +26,6 @@ py::object checkedCallable(py::object f, const char* name) {
   if (!PyCallable_Check(f.ptr()))
     throw py::type_error(std::string(name) + " must be callable, got " + Py_TYPE(f.ptr())->tp_name);
   return f;
-}
-
-// A stop rule's threshold: a non-negative finite number (0: off).
-double stopThreshold(py::handle value, const std::string& name) {
-  const double v = toNumber(value, ("stop[\"" + name + "\"]").c_str());
-  if (!(v >= 0.0) || std::isinf(v))
-    throw py::value_error("stop[\"" + name + "\"] must be a non-negative finite number (0: off), got " +
-                          py::repr(py::float_(v)).cast<std::string>());
-  return v;
 }
 
 }  // namespace
@@ -72,9 +64,10 @@ LocalSearch::LocalSearch(py::object objective, py::handle dim, py::handle lower,
       m_lastState(py::none()) {
   setBox(lower, upper);
   setMaxEvals(max_evals);
-  setPopulationSize(popsize);
+  CMAESOptions options = searchOptions(popsize, stop);
   setSeed(seed);
-  setStopRules(stop);
+  options.source = m_source.get();
+  m_facade->setOptions(options);
   if (!PyBool_Check(vectorized.ptr()))
     throw py::type_error(std::string("vectorized must be True or False, got ") +
                          Py_TYPE(vectorized.ptr())->tp_name);
@@ -103,39 +96,10 @@ void LocalSearch::setBox(py::handle lower, py::handle upper) {
   m_upper = std::move(up);
 }
 
-void LocalSearch::setPopulationSize(py::handle popsize) {
-  if (popsize.is_none()) return;
-  // At least 3: with 2 offspring the library's flat-fitness check reads
-  // past the generation's values.
-  m_facade->setPopulationSize(static_cast<int>(toInteger(popsize, "popsize", 3, INT_MAX)));
-}
-
 void LocalSearch::setSeed(py::handle seed) {
   if (seed.is_none()) return;
   m_source = std::make_unique<RandomSource>(
       static_cast<std::uint32_t>(toInteger(seed, "seed", 0, 4294967295L)));
-  m_facade->setRandomSource(m_source.get());
-}
-
-void LocalSearch::setStopRules(py::handle stop) {
-  if (stop.is_none()) return;
-  if (!PyDict_Check(stop.ptr()))
-    throw py::type_error(std::string("stop must be a dict of stop rules, got ") +
-                         Py_TYPE(stop.ptr())->tp_name);
-  CMAESStopRules rules;
-  for (auto item : py::reinterpret_borrow<py::dict>(stop)) {
-    const std::string name = py::str(item.first).cast<std::string>();
-    if (name == "tolfun") rules.tolfun = stopThreshold(item.second, name);
-    else if (name == "tolx") rules.tolx = stopThreshold(item.second, name);
-    else if (name == "tolupsigma") rules.tolupsigma = stopThreshold(item.second, name);
-    else if (name == "max_condition") rules.max_condition = stopThreshold(item.second, name);
-    else if (name == "stagnation")
-      rules.stagnation = static_cast<int>(toInteger(item.second, "stop[\"stagnation\"]", 0, INT_MAX));
-    else
-      throw py::value_error("stop has no rule " + py::repr(item.first).cast<std::string>() +
-                            " (the rules: tolfun, tolx, tolupsigma, stagnation, max_condition)");
-  }
-  m_facade->setStopRules(rules);
 }
 
 py::object LocalSearch::lower() const {

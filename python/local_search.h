@@ -69,9 +69,7 @@ public:
 
 private:
   void setBox(pybind11::handle lower, pybind11::handle upper);
-  void setStopRules(pybind11::handle stop);
   void setSeed(pybind11::handle seed);
-  void setPopulationSize(pybind11::handle popsize);
   void evaluateBatch(SearchCallbacks& callbacks, const double* points, int count, double* fitness);
 
   pybind11::object m_objective;

@@ -3,7 +3,7 @@
 
 #include "search/cmaes_search.h"
 #include "linalg/newmat_lock.h"
-#include "search/run_settings.h"
+#include "search/search_problem.h"
 #include "io/record_shape.h"
 
 #include <algorithm>
@@ -115,9 +115,10 @@ namespace cmaes_ls::detail {
 // Built under the newmat lock: the strategy's constants and the search's
 // matrices are newmat's.
 std::unique_ptr<CMAESSearch> newSearch(const double* sol, double fitness,
-                                       LocalSearchParamsCMAES& state, const RunSettings& s) {
+                                       LocalSearchParamsCMAES& state, const SearchProblem& problem,
+                                       const CMAESOptions& options) {
   NewmatSection newmat;
-  return std::unique_ptr<CMAESSearch>(new CMAESSearch(sol, fitness, state, s));
+  return std::unique_ptr<CMAESSearch>(new CMAESSearch(sol, fitness, state, problem, options));
 }
 
 void deleteSearch(std::unique_ptr<CMAESSearch>& search) {
@@ -129,16 +130,14 @@ void deleteSearch(std::unique_ptr<CMAESSearch>& search) {
 // objective (one by one, or the batch objective at once), to tell. A newmat
 // exception from the one-by-one objective ends the generation's
 // evaluation as the box handler always ended it.
-void driveSearch(CMAESSearch& run, const RunSettings& s) {
+void driveSearch(CMAESSearch& run, const SearchProblem& s, const CMAESOptions& options) {
   const int N = run.dim();
   std::vector<double> points(static_cast<std::size_t>(run.lambda()) * N);
   std::vector<double> values(run.lambda());
-  const bool batch = s.batch || s.batch_function;
   while (!run.done()) {
     const int count = run.ask(points.data());
-    if (batch) {
-      if (count > 0 && s.batch) s.batch(points.data(), count, N, values.data(), s.eval_options);
-      else if (count > 0) s.batch_function(points.data(), count, N, values.data());
+    if (options.batch) {
+      if (count > 0) options.batch(points.data(), count, N, values.data(), s.eval_options);
       run.tell(values.data());
       continue;
     }
@@ -159,15 +158,17 @@ void driveSearch(CMAESSearch& run, const RunSettings& s) {
 
 }  // namespace cmaes_ls::detail
 
-using cmaes_ls::detail::RunSettings;
+using cmaes_ls::detail::SearchProblem;
 
 // One whole search; returns the offspring sampled and leaves the result.
 static int runSearch(double* sol, double& fitness, LocalSearchParamsCMAES* params,
-                     const RunSettings& s, CMAESResult* result) {
-  checkRunArguments(s.dim, params);
-  std::unique_ptr<CMAESSearch> run = cmaes_ls::detail::newSearch(sol, fitness, *params, s);
+                     const SearchProblem& problem, const CMAESOptions& options,
+                     CMAESResult* result) {
+  checkRunArguments(problem.dim, params);
+  std::unique_ptr<CMAESSearch> run =
+      cmaes_ls::detail::newSearch(sol, fitness, *params, problem, options);
   try {
-    cmaes_ls::detail::driveSearch(*run, s);
+    cmaes_ls::detail::driveSearch(*run, problem, options);
   } catch (...) {
     cmaes_ls::detail::deleteSearch(run);
     throw;
@@ -181,7 +182,7 @@ static int runSearch(double* sol, double& fitness, LocalSearchParamsCMAES* param
 int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double* ubounds,
                 tCMAESEval eval, void* eval_options, LocalSearchParamsCMAES* params,
                 double /*maxsigma*/, int maxeval, tFinish isFinish, int m_debug) {
-  RunSettings s;
+  SearchProblem s;
   s.dim = m_dim;
   if (lbounds && ubounds && m_dim >= 1) {
     checkBox("CMAESCapply", lbounds, ubounds, m_dim);
@@ -193,7 +194,7 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
   s.maxeval = maxeval;
   s.finish = isFinish ? isFinish : notFinish;
   s.debug = m_debug;
-  return runSearch(sol, fitness, params, s, nullptr);
+  return runSearch(sol, fitness, params, s, CMAESOptions(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +202,7 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 
 CMAESC::CMAESC(tCMAESEval eval, int ndim)
     : m_dim(ndim), m_maxeval(0), m_eval(eval), m_finish(notFinish), m_mins(nullptr),
-      m_maxs(nullptr), m_check_bound(false), m_observer(nullptr), m_observer_data(nullptr) {}
+      m_maxs(nullptr), m_check_bound(false) {}
 
 CMAESC::CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue)
     : CMAESC(eval, ndim) {
@@ -248,34 +249,30 @@ void CMAESC::emptyBound() {
 void CMAESC::setMaxEval(int maxEval) { m_maxeval = maxEval; }
 
 // A null predicate is none, as a null observer is. Each setFinish replaces
-// whatever predicate was set before.
+// whatever predicate was set before: the C pointer is the facade's m_finish,
+// every other form goes to the options.
 void CMAESC::setFinish(tFinish finish) {
   m_finish = finish ? finish : notFinish;
-  m_finish_with_data = nullptr;
-  m_finish_data = nullptr;
-  m_finish_function = nullptr;
+  m_options.finish = nullptr;
 }
 
 void CMAESC::setFinish(bool (*finish)(double best, void* data), void* data) {
-  setFinish(tFinish(nullptr));
-  m_finish_with_data = finish;
-  m_finish_data = data;
+  if (finish == nullptr) return setFinish(tFinish(nullptr));
+  setFinishFunction([finish, data](double best) { return finish(best, data); });
 }
 
 void CMAESC::setFinishFunction(std::function<bool(double)> finish) {
-  setFinish(tFinish(nullptr));
-  m_finish_function = std::move(finish);
+  m_finish = notFinish;
+  m_options.finish = std::move(finish);
 }
 
 void CMAESC::setObserver(tObserver f, void* data) {
-  m_observer = f;
-  m_observer_data = data;
-  m_observer_function = nullptr;
+  if (f == nullptr) return setObserver(std::function<void(const CMAESGeneration&)>());
+  setObserver([f, data](const CMAESGeneration& g) { f(g, data); });
 }
 
 void CMAESC::setObserver(std::function<void(const CMAESGeneration& g)> f) {
-  setObserver(nullptr, nullptr);
-  m_observer_function = std::move(f);
+  m_options.observer = std::move(f);
 }
 
 CMAESC::CMAESC(std::function<double(const double* x, int n)> eval, int ndim)
@@ -283,54 +280,75 @@ CMAESC::CMAESC(std::function<double(const double* x, int n)> eval, int ndim)
   m_eval_function = std::move(eval);
 }
 
-void CMAESC::setRandomSource(RandomSource* source) { m_source = source; }
+void CMAESC::setRandomSource(RandomSource* source) { m_options.source = source; }
 
 void CMAESC::setNoticeHandler(tNoticeHandler handler, void* data) {
-  m_notice = handler;
-  m_notice_data = data;
-  m_notice_function = nullptr;
+  if (handler == nullptr) return setNoticeHandler(std::function<void(const char*)>());
+  setNoticeHandler([handler, data](const char* text) { handler(text, data); });
 }
 
 void CMAESC::setNoticeHandler(std::function<void(const char* text)> handler) {
-  setNoticeHandler(nullptr, nullptr);
-  m_notice_function = std::move(handler);
+  m_options.notices = std::move(handler);
 }
 
-void CMAESC::setStopRules(const CMAESStopRules& rules) { m_rules = rules; }
+void CMAESC::setStopRules(const CMAESStopRules& rules) { m_options.stop = rules; }
 
-void CMAESC::setPopulationSize(int lambda) {
+// The checks of the options' numbers, shared by their setters and
+// setOptions.
+static void checkPopulationSize(int lambda) {
   // The flat-fitness test compares the best offspring with the one at rank
   // ceil(lambda / 4 + 1): with fewer than 3 there is no such offspring.
   if (lambda != 0 && lambda < 3)
     throw std::invalid_argument("CMAESC::setPopulationSize: " + std::to_string(lambda) +
                                 " offspring; at least 3 are needed (0: the default)");
-  m_lambda = lambda;
 }
 
-void CMAESC::setThreads(int threads) {
+static void checkThreads(int threads) {
   if (threads < 1)
     throw std::invalid_argument("CMAESC::setThreads: " + std::to_string(threads) +
                                 " threads; at least 1 is needed");
-  m_threads = threads;
 }
 
-void CMAESC::setDecompositionInterval(int generations) {
+static void checkDecompositionInterval(int generations) {
   if (generations < -1)
     throw std::invalid_argument("CMAESC::setDecompositionInterval: " +
                                 std::to_string(generations) +
                                 " generations; 0 (every generation), -1 (automatic) or more");
-  m_decomposition_interval = generations;
 }
 
-void CMAESC::setBatchObjective(tCMAESBatchEval f) {
-  m_batch = f;
-  m_batch_function = nullptr;
+void CMAESC::setPopulationSize(int lambda) {
+  checkPopulationSize(lambda);
+  m_options.lambda = lambda;
 }
+
+void CMAESC::setThreads(int threads) {
+  checkThreads(threads);
+  m_options.threads = threads;
+}
+
+void CMAESC::setDecompositionInterval(int generations) {
+  checkDecompositionInterval(generations);
+  m_options.decomposition_interval = generations;
+}
+
+// A null pointer makes an empty function: the one-by-one objective again.
+void CMAESC::setBatchObjective(tCMAESBatchEval f) { m_options.batch = f; }
 
 void CMAESC::setBatchObjective(
     std::function<void(const double* points, int count, int dim, double* fitness)> f) {
-  m_batch = nullptr;
-  m_batch_function = std::move(f);
+  if (!f) {
+    m_options.batch = nullptr;
+    return;
+  }
+  m_options.batch = [f = std::move(f)](const double* points, int count, int dim, double* fitness,
+                                       void*) { f(points, count, dim, fitness); };
+}
+
+void CMAESC::setOptions(const CMAESOptions& options) {
+  checkPopulationSize(options.lambda);
+  checkThreads(options.threads);
+  checkDecompositionInterval(options.decomposition_interval);
+  m_options = options;
 }
 
 // Records are made under the newmat lock, so that facades in other threads
@@ -360,43 +378,30 @@ LocalSearchParamsCMAES* CMAESC::checkedState(LocalSearchParamsPtr params, const 
   return state;
 }
 
-void CMAESC::fillSettings(RunSettings& s, void* eval_options) const {
-  s.dim = m_dim;
-  s.eval = m_eval;
-  s.eval_options = eval_options;
-  s.eval_function = m_eval_function;
-  s.batch = m_batch;
-  s.batch_function = m_batch_function;
+SearchProblem CMAESC::problem(void* eval_options) const {
+  SearchProblem p;
+  p.dim = m_dim;
+  p.eval = m_eval;
+  p.eval_options = eval_options;
+  p.eval_function = m_eval_function;
   if (m_mins && m_maxs) {
-    s.lower.assign(m_mins, m_mins + m_dim);
-    s.upper.assign(m_maxs, m_maxs + m_dim);
+    p.lower.assign(m_mins, m_mins + m_dim);
+    p.upper.assign(m_maxs, m_maxs + m_dim);
   }
-  s.maxeval = m_maxeval;
-  s.finish = m_finish ? m_finish : notFinish;
-  s.finish_with_data = m_finish_with_data;
-  s.finish_data = m_finish_data;
-  s.finish_function = m_finish_function;
-  s.observer = m_observer;
-  s.observer_data = m_observer_data;
-  s.observer_function = m_observer_function;
-  s.source = m_source;
-  s.notices.handler = m_notice;
-  s.notices.data = m_notice_data;
-  s.notices.function = m_notice_function;
-  s.rules = m_rules;
-  s.lambda = m_lambda;
-  s.threads = m_threads;
-  s.decomposition_interval = m_decomposition_interval;
+  p.maxeval = m_maxeval;
+  p.finish = m_finish ? m_finish : notFinish;
+  return p;
 }
 
 bool CMAESC::apply(double* sol, double* pfitness, void* eval_options,
                    LocalSearchParamsPtr params) {
   LocalSearchParamsCMAES* state = checkedState(params, "CMAESC::apply");
-  RunSettings s;
-  fillSettings(s, eval_options);
+  // Copies: a callback may call the setters while the search runs.
+  const SearchProblem p = problem(eval_options);
+  const CMAESOptions options = m_options;
   const double fitnessinit = *pfitness;
   double fitness = fitnessinit;
-  runSearch(sol, fitness, state, s, &m_last);
+  runSearch(sol, fitness, state, p, options, &m_last);
   *pfitness = fitness;
   return fitness == fitnessinit;
 }

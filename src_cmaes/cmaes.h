@@ -112,8 +112,46 @@ struct CMAESResult {
   CMAESStop reason;
 };
 
+// Everything a search runs with beyond the problem (dimension, objective,
+// box, budget and stop predicate): one value, the facade's setters being
+// thin wrappers over its fields. Every default leaves a search as it always
+// was. Set a whole value with CMAESC::setOptions.
+struct CMAESOptions {
+  // Offspring per generation (0: the default 4 + floor(3 ln N)); at least 3.
+  int lambda = 0;
+  // Stop rules besides the budget and the predicate, each off at 0.
+  CMAESStopRules stop;
+  // The random source of later searches (null: the process-wide one of
+  // Random); the caller owns it.
+  RandomSource* source = nullptr;
+  // Threads for the eigensolver and the large products (1: the calling
+  // thread alone); every count gives the same bits.
+  int threads = 1;
+  // C is decomposed every this many generations (0: every generation; -1:
+  // every floor(0.5 / (ccov N)) + 1 generations).
+  int decomposition_interval = 0;
+
+  // Search variants (box handling, update, restarts) add their fields here.
+
+  // Callbacks, each empty for none.
+  // A stop predicate on the best fitness so far; when set, it replaces the
+  // facade's tFinish.
+  std::function<bool(double best)> finish;
+  // Called once after every generation.
+  std::function<void(const CMAESGeneration& g)> observer;
+  // Takes the notices ("CMAESC: ...") and the exception reports, one line
+  // without its line end (empty: standard output and standard error).
+  std::function<void(const char* text)> notices;
+  // Evaluates each generation at once instead of the objective: count
+  // points of dim doubles, row after row, their values into fitness;
+  // eval_options is the one apply was given.
+  std::function<void(const double* points, int count, int dim, double* fitness,
+                     void* eval_options)>
+      batch;
+};
+
 namespace cmaes_ls::detail {
-struct RunSettings;
+struct SearchProblem;
 class CMAESSearch;
 }  // namespace cmaes_ls::detail
 
@@ -243,6 +281,10 @@ public:
   void setBatchObjective(tCMAESBatchEval f);
   void setBatchObjective(
       std::function<void(const double* points, int count, int dim, double* fitness)> f);
+  // All the settings above as one value; setOptions refuses the values
+  // their setters refuse, with std::invalid_argument.
+  void setOptions(const CMAESOptions& options);
+  const CMAESOptions& options() const { return m_options; }
   // The result of the last apply that ended normally.
   CMAESResult lastResult() const { return m_last; }
   // A record as getInitParams makes it, owned and of the derived type.
@@ -260,29 +302,16 @@ protected:
   double* m_mins;
   double* m_maxs;
   bool m_check_bound;
-  tObserver m_observer;
-  void* m_observer_data;
 
 private:
   void setFinishFunction(std::function<bool(double)> finish);
-  void fillSettings(cmaes_ls::detail::RunSettings& s, void* eval_options) const;
+  cmaes_ls::detail::SearchProblem problem(void* eval_options) const;
   LocalSearchParamsCMAES* checkedState(LocalSearchParamsPtr params, const char* who) const;
 
+  // The objective as a callable, when the facade was made with one (m_eval
+  // is then null).
   std::function<double(const double*, int)> m_eval_function;
-  bool (*m_finish_with_data)(double, void*) = nullptr;
-  void* m_finish_data = nullptr;
-  std::function<bool(double)> m_finish_function;
-  std::function<void(const CMAESGeneration&)> m_observer_function;
-  RandomSource* m_source = nullptr;
-  tNoticeHandler m_notice = nullptr;
-  void* m_notice_data = nullptr;
-  std::function<void(const char*)> m_notice_function;
-  CMAESStopRules m_rules;
-  int m_lambda = 0;
-  int m_threads = 1;
-  int m_decomposition_interval = 0;
-  tCMAESBatchEval m_batch = nullptr;
-  std::function<void(const double*, int, int, double*)> m_batch_function;
+  CMAESOptions m_options;
   CMAESResult m_last{false, 0.0, 0, 0, CMAESStop::budget};
 };
 

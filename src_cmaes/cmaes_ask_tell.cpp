@@ -4,21 +4,24 @@
 
 #include "search/cmaes_search.h"
 #include "io/record_shape.h"
-#include "search/run_settings.h"
+#include "search/search_problem.h"
 
 #include <stdexcept>
 
 namespace cmaes_ls::detail {
 std::unique_ptr<CMAESSearch> newSearch(const double* sol, double fitness,
-                                       LocalSearchParamsCMAES& state, const RunSettings& s);
+                                       LocalSearchParamsCMAES& state, const SearchProblem& problem,
+                                       const CMAESOptions& options);
 void deleteSearch(std::unique_ptr<CMAESSearch>& search);
 }  // namespace cmaes_ls::detail
 
 using cmaes_ls::detail::CMAESSearch;
-using cmaes_ls::detail::RunSettings;
+using cmaes_ls::detail::SearchProblem;
 
 struct CMAESAskTell::Impl {
-  RunSettings settings;  // the facade's, as they were at start
+  // The facade's, as they were at start.
+  SearchProblem problem;
+  CMAESOptions options;
   double* sol = nullptr;
   double fitness = 0.0;
   std::unique_ptr<CMAESSearch> search;
@@ -39,7 +42,7 @@ CMAESAskTell::CMAESAskTell(CMAESAskTell&&) noexcept = default;
 CMAESAskTell& CMAESAskTell::operator=(CMAESAskTell&&) noexcept = default;
 CMAESAskTell::~CMAESAskTell() = default;
 
-int CMAESAskTell::dim() const { return impl_->settings.dim; }
+int CMAESAskTell::dim() const { return impl_->problem.dim; }
 int CMAESAskTell::capacity() const { return impl_->search->lambda(); }
 
 int CMAESAskTell::ask(double* points) {
@@ -64,10 +67,11 @@ CMAESAskTell CMAESC::start(double* sol, double fitness, LocalSearchParamsPtr par
     throw std::invalid_argument("CMAESC::start: the search state's matrices are not of its "
                                 "dimension");
   std::unique_ptr<CMAESAskTell::Impl> impl(new CMAESAskTell::Impl);
-  fillSettings(impl->settings, eval_options);
+  impl->problem = problem(eval_options);
+  impl->options = m_options;
   impl->sol = sol;
   impl->fitness = fitness;
-  impl->search = cmaes_ls::detail::newSearch(sol, fitness, *state, impl->settings);
+  impl->search = cmaes_ls::detail::newSearch(sol, fitness, *state, impl->problem, impl->options);
   impl->writeBackIfDone();
   return CMAESAskTell(std::move(impl));
 }

@@ -73,16 +73,17 @@ const std::vector<CMAESSearch::Step>& CMAESSearch::steps() {
 // reads an unset element, even in the trace of a first generation cut short
 // by the budget.
 CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMAES& state,
-                         const RunSettings& settings)
-    : N_(settings.dim),
+                         const SearchProblem& problem, const CMAESOptions& options)
+    : N_(problem.dim),
       s_(state),
-      set_(settings),
-      st_(cmaesStrategy(settings.dim, settings.lambda)),
-      stopeval_(settings.maxeval),
-      bnd_(settings.lower.empty() ? nullptr : const_cast<double*>(settings.lower.data()),
-           settings.upper.empty() ? nullptr : const_cast<double*>(settings.upper.data()), N_, 1,
+      problem_(problem),
+      options_(options),
+      st_(cmaesStrategy(problem.dim, options.lambda)),
+      stopeval_(problem.maxeval),
+      bnd_(problem.lower.empty() ? nullptr : const_cast<double*>(problem.lower.data()),
+           problem.upper.empty() ? nullptr : const_cast<double*>(problem.upper.data()), N_, 1,
            1),
-      debug_(settings.debug),
+      debug_(problem.debug),
       debug_at_(debug_at),
       lambda_(st_.lambda),
       start_fitness_(fitness),
@@ -104,7 +105,7 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
       triu1_(0),
       S_(0),
       eigen_(N_),
-      source_(settings.source ? *settings.source : Random::processWide()),
+      source_(options.source ? *options.source : Random::processWide()),
       point_(N_),
       bd_(static_cast<size_t>(N_) * N_),
       left_(static_cast<size_t>(N_) * st_.mu),
@@ -120,12 +121,12 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
   arfitness_raw_ = 0.0;
   zero_diagonal_ = 0.0;
   asked_.reserve(st_.lambda);
-  if (set_.threads > 1 && N_ >= kThreadsFromDimension) {
-    pool_ = std::make_unique<ThreadPool>(set_.threads);
+  if (options_.threads > 1 && N_ >= kThreadsFromDimension) {
+    pool_ = std::make_unique<ThreadPool>(options_.threads);
     eigen_.setPool(pool_.get());
   }
-  decompose_every_ = decompositionInterval(set_.decomposition_interval, st_.ccov, N_);
-  NoticeScope scope(set_.notices);
+  decompose_every_ = decompositionInterval(options_.decomposition_interval, st_.ccov, N_);
+  NoticeScope scope(options_.notices);
   traceSettings();
   if (!goesOn()) endSearch(true);
 }
@@ -144,9 +145,8 @@ bool CMAESSearch::goesOn() {
 }
 
 bool CMAESSearch::finishPredicate() const {
-  if (set_.finish_with_data) return set_.finish_with_data(fit_better_, set_.finish_data);
-  if (set_.finish_function) return set_.finish_function(fit_better_);
-  return set_.finish(fit_better_);
+  if (options_.finish) return options_.finish(fit_better_);
+  return problem_.finish(fit_better_);
 }
 
 // Only a search stopped between generations traces its result.
@@ -158,7 +158,7 @@ void CMAESSearch::endSearch(bool traced) {
 int CMAESSearch::ask(double* points) {
   if (done_) return 0;
   if (!pending_) {
-    NoticeScope scope(set_.notices);
+    NoticeScope scope(options_.notices);
     for (const Step& step : steps())
       if (step.phase == Phase::sampling) (this->*step.run)();
     beginEvaluation();
@@ -180,7 +180,7 @@ void CMAESSearch::tell(const double* fitness) {
   for (std::size_t j = 0; j < asked_.size(); ++j) arfitness_raw_[asked_[j]] = fitness[j];
   calls_ += static_cast<int>(asked_.size());
   pending_ = false;
-  NoticeScope scope(set_.notices);
+  NoticeScope scope(options_.notices);
   endEvaluation();
   completeGeneration();
 }
@@ -189,7 +189,7 @@ void CMAESSearch::abandon(const double* fitness, int evaluated) {
   for (int j = 0; j < evaluated; ++j) arfitness_raw_[asked_[j]] = fitness[j];
   calls_ += evaluated + 1;  // the call that threw counts
   pending_ = false;
-  NoticeScope scope(set_.notices);
+  NoticeScope scope(options_.notices);
   if (evaluation_accepted_) bnd_.abandonGeneration(lambda_, arfitness_raw_, arfitness_sel_);
   completeGeneration();
 }
@@ -203,7 +203,7 @@ void CMAESSearch::completeGeneration() {
   for (const Step& step : steps())
     if (step.phase == Phase::selection) (this->*step.run)();
   since_improved_ = less_nanlast(fit_better_, best_before) ? 0 : since_improved_ + 1;
-  if (set_.rules.tolfun > 0) noteGenerationBest();
+  if (options_.stop.tolfun > 0) noteGenerationBest();
   if (last_) {
     report();
     reason_ = CMAESStop::budget;
@@ -235,11 +235,11 @@ void CMAESSearch::endEvaluation() {
 }
 
 double CMAESSearch::objective(const double* x) {
-  if (set_.eval) {
+  if (problem_.eval) {
     std::copy(x, x + N_, point_.begin());
-    return set_.eval(point_.data(), N_, set_.eval_options);
+    return problem_.eval(point_.data(), N_, problem_.eval_options);
   }
-  return set_.eval_function(x, N_);
+  return problem_.eval_function(x, N_);
 }
 
 // The whole evaluation step, for a caller of the step table (the

@@ -9,7 +9,7 @@
 #include "cmaes.h"
 #include "search/cmaes_strategy.h"
 #include "cmaescb.h"
-#include "search/run_settings.h"
+#include "search/search_problem.h"
 #include "linalg/symeig.h"
 
 #include <memory>
@@ -19,11 +19,11 @@ namespace cmaes_ls::detail {
 
 class CMAESSearch {
 public:
-  // The record must have the run's shape (see CMAESCapply); settings must
-  // outlive the search. Construction writes the trace's settings and tests
+  // The record must have the run's shape (see CMAESCapply); problem and
+  // options must outlive the search. Construction writes the trace's settings and tests
   // whether a first generation is to run at all.
   CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMAES& state,
-              const RunSettings& settings);
+              const SearchProblem& problem, const CMAESOptions& options);
   CMAESSearch(const CMAESSearch&) = delete;
   CMAESSearch& operator=(const CMAESSearch&) = delete;
 
@@ -40,7 +40,7 @@ public:
 
   void restartIfWornOut(); // a record or mean no longer finite starts afresh
   void sample();           // standard normal deviates and offspring, within the budget
-  void evaluate();         // repaired, evaluated (settings' objective) and penalised
+  void evaluate();         // repaired, evaluated (the problem's objective) and penalised
   void rank();             // by penalised fitness (mu best) and raw fitness (the best)
   void switchTraceOn();    // when the process-wide trace setting is reached
   void keepBest();         // best point and fitness so far
@@ -98,7 +98,8 @@ private:
 
   const int N_;
   LocalSearchParamsCMAES& s_;  // the record, adapted in place
-  const RunSettings& set_;
+  const SearchProblem& problem_;
+  const CMAESOptions& options_;
   const CMAESStrategy st_;
   const int stopeval_;
   CMAESBnd bnd_;

@@ -6,7 +6,7 @@
 namespace cmaes_ls::detail {
 
 void CMAESSearch::report() const {
-  if (!set_.observer && !set_.observer_function) return;
+  if (!options_.observer) return;
   CMAESGeneration g;
   g.generation = countiter_;
   g.evaluations = calls_;
@@ -23,8 +23,7 @@ void CMAESSearch::report() const {
   g.dim = N_;
   g.adapted = !last_;
   g.best = better_.Store();
-  if (set_.observer) set_.observer(g, set_.observer_data);
-  if (set_.observer_function) set_.observer_function(g);
+  options_.observer(g);
 }
 
 CMAESResult CMAESSearch::result() const {

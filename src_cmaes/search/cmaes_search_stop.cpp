@@ -25,7 +25,7 @@ void CMAESSearch::noteGenerationBest() {
 // Each rule's quantity, in the order of CMAESStop; comparisons with a NaN
 // are false, so a NaN never stops a search.
 bool CMAESSearch::stopRuleFires() {
-  const CMAESStopRules& r = set_.rules;
+  const CMAESStopRules& r = options_.stop;
   if (!(r.tolfun > 0 || r.tolx > 0 || r.tolupsigma > 0 || r.stagnation > 0 || r.max_condition > 0))
     return false;
   if (r.tolfun > 0 && best_history_.size() == tolfunWindow(N_, st_.lambda)) {

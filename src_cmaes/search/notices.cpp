@@ -8,31 +8,24 @@ namespace cmaes_ls::detail {
 
 namespace {
 thread_local const NoticeHandler* current = nullptr;
-
-void toHandler(const NoticeHandler& h, const std::string& line) {
-  if (h.handler)
-    h.handler(line.c_str(), h.data);
-  else
-    h.function(line.c_str());
-}
 }  // namespace
 
 NoticeScope::NoticeScope(const NoticeHandler& handler) : previous_(current) {
-  if (handler.set()) current = &handler;
+  if (handler) current = &handler;
 }
 
 NoticeScope::~NoticeScope() { current = previous_; }
 
 void notice(const std::string& line) {
   if (current)
-    toHandler(*current, line);
+    (*current)(line.c_str());
   else
     std::cout << line << std::endl;
 }
 
 void report(const std::string& line) {
   if (current)
-    toHandler(*current, line);
+    (*current)(line.c_str());
   else
     std::cerr << line << std::endl;
 }

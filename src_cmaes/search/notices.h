@@ -9,12 +9,8 @@
 
 namespace cmaes_ls::detail {
 
-struct NoticeHandler {
-  void (*handler)(const char* text, void* data) = nullptr;
-  void* data = nullptr;
-  std::function<void(const char*)> function;
-  bool set() const { return handler != nullptr || static_cast<bool>(function); }
-};
+// A search's handler of its notices (empty: standard output and error).
+using NoticeHandler = std::function<void(const char* text)>;
 
 // While it lives, this thread's notices go to the handler (when it is set).
 // Scopes nest; each search step that may write one opens one.

@@ -1,0 +1,18 @@
+// The module's search options, as the library's one value CMAESOptions: the
+// one place where LocalSearch's keyword arguments become library settings.
+#ifndef CMAES_LS_PY_OPTIONS_H
+#define CMAES_LS_PY_OPTIONS_H
+
+#include <cmaes_ls/cmaes.h>
+
+#include <pybind11/pybind11.h>
+
+namespace cmaes_py {
+
+// popsize (None: the default) and stop (None, or a dict of stop rules) as
+// options; TypeError or ValueError naming the argument for a wrong one.
+CMAESOptions searchOptions(pybind11::handle popsize, pybind11::handle stop);
+
+}  // namespace cmaes_py
+
+#endif
