@@ -17,6 +17,7 @@ parse = suite_output.parse
 is_complete = suite_output.is_complete
 BANNER = suite_output.BANNER
 COMPLETED_STATUS = 0
+EXIT_STATUSES = {1: "the search failed", 2: "the command line was refused"}
 
 # 10^2 down to 10^-8 in steps of 10^0.2: the usual suite's 51 targets.
 SUITE_TARGETS = [10.0 ** (2 - 0.2 * k) for k in range(51)]

@@ -19,8 +19,11 @@ X_AXES = ("evaluations", "generation")
 parse = output.parse
 is_complete = output.is_complete
 BANNER = output.BANNER
-# A completed run of ee_ml ends with status 1.
+# A completed run of ee_ml ends with status 1; the other statuses it
+# documents for a run that printed its closing banner say it is incomplete.
 COMPLETED_STATUS = 1
+EXIT_STATUSES = {3: "its standard output could not all be written (a full disk, "
+                    "a closed descriptor)"}
 
 
 def evaluations(values, generation):

@@ -5,8 +5,8 @@ import sys
 import threading
 import time
 
-from . import output
-from .runs import OUTPUT, TIME
+from . import ee_ml
+from .runs import OUTPUT, TIME, judged
 
 # Seconds between two lines; SWEEP_PROGRESS_SECONDS changes it.
 DEFAULT_INTERVAL = 10.0
@@ -31,9 +31,9 @@ def duration(seconds):
 class Counter:
     """The state of the pending runs, each looked at until it has ended."""
 
-    def __init__(self, directory, run_dirs, parse=output.parse):
+    def __init__(self, directory, run_dirs, adapter=ee_ml):
         self.directory = directory
-        self.parse = parse
+        self.adapter = adapter
         self.started = time.time()
         self.open = list(run_dirs)
         self.total = len(run_dirs)
@@ -48,7 +48,7 @@ class Counter:
             return None
         try:
             with open(os.path.join(folder, OUTPUT), encoding="latin-1") as f:
-                status = self.parse(f.read()).status
+                status = judged(self.adapter.parse(f.read()), folder, self.adapter).status
         except FileNotFoundError:
             status = "failed"
         return "failed" if status == "failed" else "done"
@@ -79,8 +79,8 @@ class Counter:
 class Reporter:
     """Prints a progress line every interval() seconds until stopped."""
 
-    def __init__(self, directory, run_dirs, stream=None, parse=output.parse):
-        self.counter = Counter(directory, run_dirs, parse)
+    def __init__(self, directory, run_dirs, stream=None, adapter=ee_ml):
+        self.counter = Counter(directory, run_dirs, adapter)
         self.stream = stream or sys.stdout
         self.stop_event = threading.Event()
         self.thread = threading.Thread(target=self._loop, daemon=True)

@@ -5,7 +5,7 @@ import os
 
 from . import adapters, ee_ml, files, output, stats
 from . import manifest as manifest_io
-from .runs import TIME, has_started, read_errors, read_output, read_run_info
+from .runs import TIME, has_started, judged, read_errors, read_output, read_run_info
 
 
 def _write_csv(path, header, rows):
@@ -25,7 +25,8 @@ def run_result(directory, run, live, adapter=ee_ml):
     while the sweep still runs (live)."""
     if not has_started(directory, run):
         return output.RunResult("pending", message="not started")
-    result = adapter.parse(read_output(directory, run))
+    result = judged(adapter.parse(read_output(directory, run)),
+                    os.path.join(directory, run["dir"]), adapter)
     if live and result.status == "failed":
         return output.RunResult("pending", message="not finished")
     result.warnings = warnings(read_errors(directory, run), result.status)
