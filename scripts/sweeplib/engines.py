@@ -61,6 +61,16 @@ def sbatch_quote(text):
     return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
+def slurm_literal(path):
+    """A path in which sbatch replaces nothing: it reads %j, %A, %a, ... in
+    a log's name as the job's id and the like, and %% as one %."""
+    return path.replace("%", "%%")
+
+
+def log_folder(directory):
+    return os.path.join(directory, "slurm")
+
+
 # Slurm's default MaxArraySize: array indices go from 0 to 1000.
 DEFAULT_MAX_ARRAY_SIZE = 1001
 
@@ -94,7 +104,7 @@ def write_sbatch(directory, tasks, jobs, per_task=1):
     of DIR/pending.txt, from line (FIRST + i) * per_task + 1, where FIRST
     (the script's argument, 0 if none) is the array's first task."""
     throttle = "%%%d" % jobs if jobs else ""
-    logs = os.path.join(directory, "slurm")
+    logs = log_folder(directory)
     os.makedirs(logs, exist_ok=True)
     script = """#!/bin/sh
 #SBATCH --job-name={name}
@@ -114,7 +124,7 @@ for run in $runs; do
 done
 exit "$status"
 """.format(name=job_name(directory), last=tasks - 1, throttle=throttle, per_task=per_task,
-           output=sbatch_quote(os.path.join(logs, "%A_%a.out")),
+           output=sbatch_quote(os.path.join(slurm_literal(logs), "%A_%a.out")),
            pending=shlex.quote(os.path.join(directory, PENDING)),
            worker=shlex.quote(os.path.join(directory, WORKER)))
     path = os.path.join(directory, SBATCH)
@@ -190,9 +200,45 @@ def wait_for(job):
         pause = min(pause * 1.5, 10.0)
 
 
-def run_slurm(commands):
+def started_tasks(directory, job):
+    """The job's tasks that slurmd started: each writes its log when it starts."""
+    try:
+        names = os.listdir(log_folder(directory))
+    except FileNotFoundError:
+        return 0
+    return sum(1 for name in names if name.startswith(job + "_"))
+
+
+def job_state(job):
+    """'JobState=... Reason=...' of a job the controller still knows, else None."""
+    try:
+        done = subprocess.run(["scontrol", "show", "job", job], capture_output=True, text=True,
+                              timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    words = dict(w.split("=", 1) for w in done.stdout.split() if "=" in w)
+    if "JobState" not in words:
+        return None
+    return "JobState=%s Reason=%s" % (words["JobState"], words.get("Reason", "None"))
+
+
+def explain_no_start(directory, job):
+    """Says why an ended array ran nothing: its tasks never started, so its
+    runs stay pending with no message of their own."""
+    if started_tasks(directory, job):
+        return
+    state = job_state(job)
+    print("sweep: Slurm job %s ended without starting any task%s; slurmd could not start them "
+          "(the log folder %s must exist and be writable on the nodes, and the sweep's "
+          "directory shared with them; slurmd's log on the node says more)"
+          % (job, " (%s)" % state if state else "", log_folder(directory)),
+          file=sys.stderr, flush=True)
+
+
+def run_slurm(commands, directory):
     """Submits the arrays, each after the one before has ended (so that
-    --jobs holds across them), and waits for them all."""
+    --jobs holds across them), waits for them all, and says so of an array
+    that started no task."""
     jobs = []
     try:
         for command in commands:
@@ -202,6 +248,7 @@ def run_slurm(commands):
             print("submitted Slurm job %s" % jobs[-1], flush=True)
         for job in jobs:
             wait_for(job)
+            explain_no_start(directory, job)
     except KeyboardInterrupt:
         # Submitting again now would run the same runs twice at once.
         listed = " ".join(jobs)

@@ -34,3 +34,11 @@ def check_directory(path):
     if found:
         raise PathError("--out %r holds %s, which GNU parallel would replace; "
                         "choose another directory" % (path, found.group(0)))
+
+
+def check_slurm_directory(path):
+    """sbatch expands none of the patterns in a log's name that holds a
+    backslash, so every task would write one log named %A_%a.out."""
+    if "\\" in path:
+        raise PathError("--out %r holds a backslash, which stops Slurm from naming each task's "
+                        "log; choose another directory" % path)

@@ -258,6 +258,30 @@ class SlurmScriptTest(unittest.TestCase):
         self.assertEqual(final.count(",pending,"), 5)
 
 
+class SlurmPatternsTest(unittest.TestCase):
+    def test_slurm_s_patterns_in_the_directory_are_written_literally(self):
+        """sbatch reads %j, %A, ... in a log's name as the job's id: a DIR
+        holding them must reach the nodes as it is."""
+        work = support.work_dir("slurm_patterns")
+        out = os.path.join(work, "at 100%j and %%")
+        done = sweep("run", support.write_base(work), "--seeds", "1", "--engine", "slurm",
+                     "--dry-run", "--out", out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn('\n#SBATCH --output="%s/slurm/%%A_%%a.out"\n'
+                      % os.path.join(work, "at 100%%j and %%%%"),
+                      read(os.path.join(out, "sweep.sbatch")))
+
+    def test_a_backslash_is_refused_for_slurm(self):
+        work = support.work_dir("slurm_backslash")
+        out = os.path.join(work, "back\\slash")
+        done = sweep("run", support.write_base(work), "--seeds", "1", "--engine", "slurm",
+                     "--dry-run", "--out", out)
+        self.assertEqual((done.returncode, done.stderr), (
+            2, "sweep: --out %r holds a backslash, which stops Slurm from naming each task's "
+               "log; choose another directory\n" % out))
+        self.assertFalse(os.path.exists(out))
+
+
 class SelfDescribingTablesTest(unittest.TestCase):
     def test_tables_of_two_sweeps_concatenate(self):
         work = support.work_dir("self describing")

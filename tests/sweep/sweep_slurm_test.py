@@ -73,6 +73,28 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertIn("\n#SBATCH --array=0-5%4\n", read(os.path.join(out, "sweep.sbatch")))
         self.assertEqual(len(os.listdir(os.path.join(out, "slurm"))), 6)
 
+    def test_a_directory_holding_slurm_s_patterns_runs(self):
+        work = support.work_dir("slurm_percent")
+        out = os.path.join(work, "at 100%j")
+        done = sweep("run", support.write_base(work), *GRID, "--engine", "slurm", "--jobs", "4",
+                     "--out", out)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(read(os.path.join(out, "final.csv")), final_csv())
+        self.assertEqual(len(os.listdir(os.path.join(out, "slurm"))), 6)   # one log per task
+
+    def test_an_array_that_starts_no_task_says_why(self):
+        work = support.work_dir("slurm_no_start")
+        out = os.path.join(work, "sweep")
+        # sbatch's own option wins over the script's: a log slurmd cannot open.
+        done = sweep("run", support.write_base(work), "--seeds", "1-2", "--engine", "slurm",
+                     "--slurm-args=--output=%s" % os.path.join(work, "missing", "%A.out"),
+                     "--out", out)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        job = done.stdout.split("submitted Slurm job ")[1].split()[0]
+        self.assertIn("sweep: Slurm job %s ended without starting any task (JobState=FAILED "
+                      "Reason=JobLaunchFailure); slurmd could not start them" % job, done.stderr)
+        self.assertEqual(read(os.path.join(out, "final.csv")).count(",pending,"), 2)
+
     def test_run_cmaes_through_slurm_gives_the_same_tables(self):
         work = support.work_dir("slurm_cmaes")
         through = {}
