@@ -321,6 +321,11 @@ void CMAESC::setPopulationSize(int lambda) {
   m_options.lambda = lambda;
 }
 
+void CMAESC::setBoxHandling(CMAESBoxHandling handling) { m_options.box_handling = handling; }
+
+void CMAESC::setUpdate(CMAESUpdate update) { m_options.update = update;
+}
+
 void CMAESC::setThreads(int threads) {
   checkThreads(threads);
   m_options.threads = threads;
@@ -415,6 +420,23 @@ const char* stopName(CMAESStop reason) {
     case CMAESStop::tolupsigma: return "tolupsigma";
     case CMAESStop::stagnation: return "stagnation";
     case CMAESStop::condition: return "condition";
+  }
+  return "unknown";
+}
+
+const char* boxHandlingName(CMAESBoxHandling h) {
+  switch (h) {
+    case CMAESBoxHandling::classic: return "classic";
+    case CMAESBoxHandling::transform: return "transform";
+    case CMAESBoxHandling::resample: return "resample";
+  }
+  return "unknown";
+}
+
+const char* updateName(CMAESUpdate u) {
+  switch (u) {
+    case CMAESUpdate::classic: return "classic";
+    case CMAESUpdate::current: return "current";
   }
   return "unknown";
 }

@@ -104,6 +104,33 @@ enum class CMAESStop { budget, finish, tolfun, tolx, tolupsigma, stagnation, con
 // The name of a reason, as in this enumeration ("budget", "finish", ...).
 const char* stopName(CMAESStop reason);
 
+// How a search keeps the points it evaluates inside the box. Every method
+// hands the objective points of the box only, and returns an evaluated pair.
+enum class CMAESBoxHandling {
+  // the default: offspring clipped into the box, the mean recombined from
+  // the clipped points, an adaptive penalty (docs/library.md says where it
+  // fails: an optimum on or near a face)
+  classic,
+  // pycma's BoundTransform: the objective sees a smooth piecewise linear and
+  // quadratic map of each sampled point into the box; the strategy adapts on
+  // the sampled points themselves
+  transform,
+  // the cmaes package's way: an offspring outside the box is drawn again (up
+  // to 100 times), then clipped; the strategy adapts on the points evaluated
+  resample
+};
+// Which adaptation a search runs.
+enum class CMAESUpdate {
+  classic,  // the default, the formulation every golden record holds
+  // Hansen's tutorial (arXiv:1604.00772, 2016 and later): positive and
+  // negative weights (active covariance update), its learning rates, the
+  // mean moved with cm, and paths and covariance from the steps the mean takes
+  current
+};
+// "classic", "transform", "resample"; "classic", "current".
+const char* boxHandlingName(CMAESBoxHandling h);
+const char* updateName(CMAESUpdate u);
+
 struct CMAESResult {
   bool improved;    // the fitness ended better than it started
   double fitness;   // the best fitness, as apply leaves it in *pfitness
@@ -131,7 +158,12 @@ struct CMAESOptions {
   // every floor(0.5 / (ccov N)) + 1 generations).
   int decomposition_interval = 0;
 
-  // Search variants (box handling, update, restarts) add their fields here.
+  // How the points evaluated are kept in the box, and which adaptation
+  // runs (see the enumerations; docs/library.md says when to choose which).
+  CMAESBoxHandling box_handling = CMAESBoxHandling::classic;
+  CMAESUpdate update = CMAESUpdate::classic;
+
+  // Search variants (restarts) add their fields here.
 
   // Callbacks, each empty for none.
   // A stop predicate on the best fitness so far; when set, it replaces the
@@ -193,6 +225,15 @@ public:
   // Their objective values, in the same order.
   void tell(const double* fitness);
   bool done() const;
+  // Points the caller proposes (count rows of dim doubles) replace the first
+  // offspring of the next generation asked for, as pycma's inject does: a
+  // step from the mean longer than sqrt(n) + 2n / (n + 2) in the sampling
+  // distribution's own norm is shortened to that length (Hansen 2011,
+  // "Injecting external solutions into CMA-ES", eq. 4), and the point asked
+  // for is the one thus repaired (and kept in the box). Their values are
+  // told like any other. At most capacity() points a generation; more wait
+  // for the generations after.
+  void inject(const double* points, int count);
   // The search's result so far; final once done.
   CMAESResult result() const;
 
@@ -285,6 +326,19 @@ public:
   // their setters refuse, with std::invalid_argument.
   void setOptions(const CMAESOptions& options);
   const CMAESOptions& options() const { return m_options; }
+  // How later searches keep their points in the box (classic, the
+  // default: as always) and which adaptation they run (classic, the
+  // default). See docs/library.md for when to choose which.
+  void setBoxHandling(CMAESBoxHandling handling);
+  void setUpdate(CMAESUpdate update);
+  // A record for a warm start: step size sigma, and the covariance matrix
+  // diag(stds[i]^2) (pycma's CMA_stds: initial step sigma * stds[i] along
+  // coordinate i), or the n x n symmetric positive definite matrix cov, row
+  // after row. Refused with std::invalid_argument for a non-positive or
+  // non-finite step, or a cov that is not symmetric positive definite.
+  std::unique_ptr<LocalSearchParamsCMAES> newStateWithStds(double sigma, const double* stds) const;
+  std::unique_ptr<LocalSearchParamsCMAES> newStateWithCovariance(double sigma,
+                                                                 const double* cov) const;
   // The result of the last apply that ended normally.
   CMAESResult lastResult() const { return m_last; }
   // A record as getInitParams makes it, owned and of the derived type.

@@ -56,6 +56,10 @@ void CMAESAskTell::tell(const double* fitness) {
   impl_->writeBackIfDone();
 }
 
+void CMAESAskTell::inject(const double* points, int count) {
+  impl_->search->inject(points, count);
+}
+
 bool CMAESAskTell::done() const { return impl_->search->done(); }
 
 CMAESResult CMAESAskTell::result() const { return impl_->search->result(); }

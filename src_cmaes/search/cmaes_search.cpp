@@ -79,6 +79,9 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
       problem_(problem),
       options_(options),
       st_(cmaesStrategy(problem.dim, options.lambda)),
+      current_(options.update == CMAESUpdate::current),
+      cur_(currentStrategy(problem.dim, st_.lambda)),
+      box_(options.box_handling),
       stopeval_(problem.maxeval),
       bnd_(problem.lower.empty() ? nullptr : const_cast<double*>(problem.lower.data()),
            problem.upper.empty() ? nullptr : const_cast<double*>(problem.upper.data()), N_, 1,
@@ -112,7 +115,8 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
       right_(static_cast<size_t>(N_) * st_.mu),
       scaled_(static_cast<size_t>(N_) * st_.mu),
       transposed_(static_cast<size_t>(N_) * st_.mu),
-      v_(N_) {
+      v_(N_),
+      column_(N_) {
   for (int i = 0; i < N_; ++i) xmean_[i] = sol[i];
   better_ = xmean_;
   arx_ = 0.0;
@@ -125,7 +129,15 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
     pool_ = std::make_unique<ThreadPool>(options_.threads);
     eigen_.setPool(pool_.get());
   }
-  decompose_every_ = decompositionInterval(options_.decomposition_interval, st_.ccov, N_);
+  if (box_ == CMAESBoxHandling::transform && !problem_.lower.empty())
+    transform_ = std::make_unique<BoundTransform>(problem_.lower, problem_.upper);
+  if (current_) {
+    ys_.resize(static_cast<size_t>(N_) * st_.lambda);
+    zs_.resize(static_cast<size_t>(N_) * st_.lambda);
+    ymean_.resize(N_);
+    zmean_current_.resize(N_);
+  }
+  decompose_every_ = decompositionInterval(options_.decomposition_interval, covarianceRate(), N_);
   NoticeScope scope(options_.notices);
   traceSettings();
   if (!goesOn()) endSearch(true);
@@ -191,6 +203,7 @@ void CMAESSearch::abandon(const double* fitness, int evaluated) {
   pending_ = false;
   NoticeScope scope(options_.notices);
   if (evaluation_accepted_) bnd_.abandonGeneration(lambda_, arfitness_raw_, arfitness_sel_);
+  if (ownBoxMethod()) copyRawToSelection();
   completeGeneration();
 }
 
@@ -224,12 +237,18 @@ void CMAESSearch::completeGeneration() {
 
 // The handler's history length is that of a whole generation.
 void CMAESSearch::beginEvaluation() {
+  if (ownBoxMethod()) {
+    evaluation_accepted_ = false;
+    repairOwnWay();
+    return;
+  }
   bnd_.setParam(st_.lambda, st_.mueff, s_.sigma, s_.C);
   evaluation_accepted_ = bnd_.repairGeneration(xmean_, arx_, lambda_, arxvalid_, arfitness_raw_,
                                                arfitness_sel_, asked_);
 }
 
 void CMAESSearch::endEvaluation() {
+  if (ownBoxMethod()) copyRawToSelection();
   if (evaluation_accepted_)
     bnd_.penaliseGeneration(xmean_, arx_, lambda_, arxvalid_, arfitness_raw_, arfitness_sel_);
 }
@@ -257,6 +276,7 @@ void CMAESSearch::evaluate() {
   } catch (const NEWMAT::Exception&) {
     calls_ += static_cast<int>(j) + 1;
     if (evaluation_accepted_) bnd_.abandonGeneration(lambda_, arfitness_raw_, arfitness_sel_);
+    if (ownBoxMethod()) copyRawToSelection();
     if (counteval_ == stopeval_) last_ = true;
     return;
   }
@@ -274,6 +294,7 @@ void CMAESSearch::sample() {
   const int sampled = std::min(lambda_, stopeval_ - counteval_);
   kn::sampleOffspring(xmean_.Store(), s_.sigma, s_.BD.Store(), N_, arz_.Store(), st_.lambda,
                       sampled, arx_.Store(), pool_.get());
+  placeInjected(sampled);
   counteval_ += sampled;
   if (sampled < lambda_) {
     // Only the sampled offspring are evaluated and ranked, so the objective
@@ -290,7 +311,9 @@ void CMAESSearch::sample() {
 void CMAESSearch::rank() {
   const double* sel = arfitness_sel_.Store();
   range(1, lambda_, arindex_.data());
-  std::partial_sort(arindex_.begin(), arindex_.begin() + std::min(st_.mu, lambda_),
+  // The update current weighs every offspring, so it ranks them all.
+  const int ordered = current_ ? lambda_ : std::min(st_.mu, lambda_);
+  std::partial_sort(arindex_.begin(), arindex_.begin() + ordered,
                     arindex_.begin() + lambda_,
                     [sel](int i, int j) { return orderedNanLast(sel[i - 1], sel[j - 1]); });
 
@@ -328,10 +351,11 @@ void CMAESSearch::keepBest() {
 void CMAESSearch::checkFlatFitness() {
   const int posconv = cmaesPosconv(lambda_);
   const double* sel = arfitness_sel_.Store();
-  const double at = posconv < std::min(st_.mu, lambda_)
-                        ? sel[arindex_[posconv] - 1]
-                        : nthSmallestNanLast(sel, lambda_, posconv, order_scratch_);
-  if (sel[arindex_[0] - 1] == at) s_.sigma = s_.sigma * crmath::exp(st_.cs / st_.damps + 0.2);
+  const int ordered = current_ ? lambda_ : std::min(st_.mu, lambda_);
+  const double at = posconv < ordered ? sel[arindex_[posconv] - 1]
+                                      : nthSmallestNanLast(sel, lambda_, posconv, order_scratch_);
+  if (sel[arindex_[0] - 1] == at)
+    s_.sigma = s_.sigma * crmath::exp(stepSizeRate() / stepSizeDamping() + 0.2);
 }
 
 // With a record of the run's shape the kernels give the same bits as
@@ -342,9 +366,13 @@ void CMAESSearch::checkFlatFitness() {
 // when the search formed that itself, and is formed here otherwise; it
 // serves the covariance update too.
 void CMAESSearch::recombine() {
+  if (current_) {
+    adaptCurrent();
+    return;
+  }
   const int mu = st_.mu;
   const double cs = st_.cs, cc = st_.cc, mueff = st_.mueff;
-  getColumns(arxvalid_, arindex_.data(), mu, arx_bests_);
+  getColumns(adaptationPoints(), arindex_.data(), mu, arx_bests_);
   getColumns(arz_, arindex_.data(), mu, arz_bests_);
 
   const double ps_factor = std::sqrt((2 - cs) * cs * mueff);
@@ -376,6 +404,7 @@ void CMAESSearch::recombine() {
 // temporaries. Only the upper triangle is kept by symmetrise, so only that
 // is updated, unless the trace prints the whole of C.
 void CMAESSearch::updateCovariance() {
+  if (current_) return;  // adaptCurrent did it
   const int mu = st_.mu;
   const double mucov = st_.mucov, ccov = st_.ccov, cc = st_.cc;
   kn::multiply(bd_now_, N_, N_, arz_bests_.Store(), mu, mu, left_.data(), mu, pool_.get());
@@ -406,6 +435,7 @@ void CMAESSearch::updateCovariance() {
 }
 
 void CMAESSearch::updateStepSize() {
+  if (current_) return;  // adaptCurrent did it
   s_.sigma = s_.sigma * crmath::exp((st_.cs / st_.damps) * (norm_ps_ / st_.chiN - 1));
 }
 
@@ -475,7 +505,8 @@ const double* CMAESSearch::productBD() {
 
 void CMAESSearch::checkAxes() {
   if (worn_) return;
-  checkAxis(xmean_, st_.ccov, st_.cs, st_.damps, countiter_, s_.sigma, s_.C, s_.BD, axis_scratch_);
+  checkAxis(xmean_, covarianceRate(), stepSizeRate(), stepSizeDamping(), countiter_, s_.sigma, s_.C,
+            s_.BD, axis_scratch_);
 }
 
 int CMAESSearch::finish(double* sol, double& fitness) const {

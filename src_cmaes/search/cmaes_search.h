@@ -8,6 +8,8 @@
 
 #include "cmaes.h"
 #include "search/cmaes_strategy.h"
+#include "search/current_strategy.h"
+#include "box/bound_transform.h"
 #include "cmaescb.h"
 #include "search/search_problem.h"
 #include "linalg/symeig.h"
@@ -60,6 +62,8 @@ public:
   int ask(double* points);
   void tell(const double* fitness);
   void abandon(const double* fitness, int evaluated);
+  // Points (count rows of N) for the first offspring of the next sampling.
+  void inject(const double* points, int count);
   bool done() const { return done_; }
   int lambda() const { return st_.lambda; }
   int dim() const { return N_; }
@@ -95,12 +99,37 @@ private:
   void traceSymmetric() const;
   void traceDecomposition() const;
   void traceRoots() const;
+  // The box methods transform and resample (cmaes_search_box.cpp).
+  bool ownBoxMethod() const;
+  void repairOwnWay();
+  void resampleIntoBox(int k);
+  bool columnInBox(int k) const;
+  void copyRawToSelection();
+  NEWMAT::Matrix& adaptationPoints();  // the offspring the mean and paths learn from
+  // Injected points (cmaes_search_inject.cpp).
+  void placeInjected(int sampled);
+  // The update current (cmaes_search_current.cpp), its steps in order.
+  void adaptCurrent();
+  void stepsOfRanked();
+  void updatePathsCurrent();
+  void updateCovarianceCurrent();
+  void moveMeanAndStepSize();
+  // x (N) as a step of the sampling distribution: y = (x - m) / sigma and
+  // z = D^-1 B^T y, so that y = B D z.
+  void stepOf(const double* x, double* y, double* z) const;
+  double stepSizeRate() const;     // cs of the update in use
+  double stepSizeDamping() const;  // damps of the update in use
+  double covarianceRate() const;   // ccov, or c1 + cmu
 
   const int N_;
   LocalSearchParamsCMAES& s_;  // the record, adapted in place
   const SearchProblem& problem_;
   const CMAESOptions& options_;
   const CMAESStrategy st_;
+  const bool current_;  // the update current, else classic
+  const CurrentStrategy cur_;
+  const CMAESBoxHandling box_;
+  std::unique_ptr<BoundTransform> transform_;  // with the box method transform
   const int stopeval_;
   CMAESBnd bnd_;
   int debug_;
@@ -160,6 +189,13 @@ private:
   std::vector<double> v_;       // a matrix-vector product
   std::vector<double> order_scratch_;  // the flat-fitness test's order statistic
   std::vector<double> axis_scratch_;   // checkAxis's copy of C's diagonal
+
+  std::vector<double> injected_;  // rows of N waiting for the next sampling
+  int injected_now_ = 0;          // offspring of this generation that were injected
+  std::vector<double> column_;    // one offspring's coordinates or deviates
+  // The update current: the lambda steps y and z in rank order (row r of N)
+  // and their weighted means.
+  std::vector<double> ys_, zs_, ymean_, zmean_current_;
 };
 
 // Fills m with standard normal deviates, row by row, as randn does.
