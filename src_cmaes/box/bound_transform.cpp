@@ -29,7 +29,11 @@ BoundTransform::BoundTransform(const std::vector<double>& lower, const std::vect
 double BoundTransform::intoInvertibleDomain(int i, double x) const {
   const double start = lower_[i] - al_[i];
   const double width = (upper_[i] + au_[i]) - start;
-  if (x >= start && x <= start + width) return x;
+  const double end = start + width;
+  if (x >= start && x <= end) return x;
+  // One reflection covers the next half-period on either side exactly.
+  if (x < start && x >= start - width) return start + (start - x);
+  if (x > end && x <= end + width) return end - (x - end);
   double t = std::fmod(x - start, 2 * width);
   if (t < 0) t += 2 * width;
   if (t > width) t = 2 * width - t;
