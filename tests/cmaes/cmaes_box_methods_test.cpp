@@ -109,11 +109,14 @@ TEST(BoxMethods, ShiftedSphereWithLargeStepSolved) {
       };
       CMAESC ls(std::function<double(const double*, int)>(sphere), n);
       ls.setBounds(-5.0, 5.0);
-      ls.setRandomSource(&source);
-      ls.setBoxHandling(m.box);
-      ls.setUpdate(m.update);
       ls.setMaxEval(10000);
-      ls.setFinish([](double f) { return f <= 1e-9; });
+      // The choices as fields of the options value, here.
+      CMAESOptions options;
+      options.source = &source;
+      options.box_handling = m.box;
+      options.update = m.update;
+      options.finish = [](double f) { return f <= 1e-9; };
+      ls.setOptions(options);
       double f = sphere(x.data(), n);
       auto state = ls.newState(5.0);
       ls.apply(x.data(), &f, nullptr, state.get());
