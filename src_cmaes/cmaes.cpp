@@ -304,9 +304,10 @@ static void checkPopulationSize(int lambda) {
 }
 
 static void checkThreads(int threads) {
-  if (threads < 1)
+  if (threads < 1 || threads > CMAESC::kMaxThreads)
     throw std::invalid_argument("CMAESC::setThreads: " + std::to_string(threads) +
-                                " threads; at least 1 is needed");
+                                " threads; 1 to " + std::to_string(CMAESC::kMaxThreads) +
+                                " are possible");
 }
 
 static void checkDecompositionInterval(int generations) {

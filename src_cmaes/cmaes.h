@@ -310,6 +310,10 @@ public:
   // Threads for a search's eigensolver and matrix products (1, the
   // default: the calling thread alone); they share the work from N = 192
   // on, below it one thread is quicker. Every count gives the same bits.
+  // At most kMaxThreads; where the system refuses to start some of them
+  // (a process or address-space limit), the search runs with those it
+  // could start.
+  static constexpr int kMaxThreads = 4096;
   void setThreads(int threads);
   // C is decomposed into B and D every `generations` generations, sampling
   // with the last B and D in between (0, the default: every generation, as

@@ -3,7 +3,10 @@
 // (the eigensolver's reduction runs one short loop per row), then sleep.
 #include "linalg/thread_pool.h"
 
+#include "cmaes.h"
+
 #include <algorithm>
+#include <system_error>
 
 namespace cmaes_ls::detail {
 
@@ -25,10 +28,21 @@ int partsOf(unsigned long long run) { return static_cast<int>(run & 0x7fffffffu)
 
 }  // namespace
 
+// Where the system refuses a thread (a process limit, no address space
+// for its stack), the pool keeps the workers it could start: every count
+// gives the same bits, so a smaller pool changes only the time.
 ThreadPool::ThreadPool(int threads) {
+  threads = std::clamp(threads, 1, CMAESC::kMaxThreads);
   capacity_ = std::max(64, 4 * threads);
   slots_ = std::make_unique<Slot[]>(capacity_);
-  for (int t = 1; t < threads; ++t) workers_.emplace_back([this, t] { work(t); });
+  workers_.reserve(threads - 1);
+  for (int t = 1; t < threads; ++t) {
+    try {
+      workers_.emplace_back([this, t] { work(t); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 ThreadPool::~ThreadPool() {

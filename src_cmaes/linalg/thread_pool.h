@@ -19,7 +19,8 @@ namespace cmaes_ls::detail {
 
 class ThreadPool {
 public:
-  // threads >= 1: the caller and threads - 1 workers.
+  // threads in [1, CMAESC::kMaxThreads]: the caller and threads - 1 workers, or
+  // fewer workers where the system refuses to start more.
   explicit ThreadPool(int threads);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;

@@ -119,6 +119,10 @@ TEST(DecompositionInterval, DecomposesInTheGenerationsItNames) {
 TEST(SpeedOptions, RefuseWhatMeansNothing) {
   CMAESC ls(rotatedEllipsoid, 4, -5.0, 5.0);
   EXPECT_THROW(ls.setThreads(0), std::invalid_argument);
+  // 4 * threads parts once overflowed an int past 536,870,911 threads.
+  EXPECT_THROW(ls.setThreads(CMAESC::kMaxThreads + 1), std::invalid_argument);
+  EXPECT_THROW(ls.setThreads(536870912), std::invalid_argument);
+  EXPECT_NO_THROW(ls.setThreads(CMAESC::kMaxThreads));
   EXPECT_THROW(ls.setDecompositionInterval(-2), std::invalid_argument);
   EXPECT_NO_THROW(ls.setThreads(15));
   EXPECT_NO_THROW(ls.setDecompositionInterval(-1));

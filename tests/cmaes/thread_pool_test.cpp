@@ -62,3 +62,56 @@ TEST(ThreadPool, StartedLoopsTakeEveryPartOnce) {
     }
   }
 }
+
+// Where the system refuses threads (here an address-space limit leaves
+// room for a few stacks only), a large pool starts with the workers it
+// could get and runs every part once; it neither hangs nor throws. Run in
+// a child process, which an alarm ends if it hangs. The sanitizers reserve
+// far more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+long addressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kb = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kb) return kb * 1024;
+  return -1;
+}
+
+// The child's exit status: 0 when the pool ran every part once.
+int poolUnderLimit(int threads, int parts) {
+  alarm(60);
+  const long used = addressSpaceInUse();
+  if (used < 0) return 3;
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(used + (96l << 20));
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 4;
+  ThreadPool pool(threads);
+  if (pool.threads() >= threads) return 5;  // the limit did not bite
+  std::vector<int> runs(parts, 0);
+  for (int round = 0; round < 20; ++round) pool.run(parts, [&](int p) { ++runs[p]; });
+  for (int r : runs)
+    if (r != 20) return 6;
+  return 0;
+}
+
+}  // namespace
+
+TEST(ThreadPool, StartsWithTheThreadsTheSystemGives) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(poolUnderLimit(2000, 500));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
