@@ -304,9 +304,12 @@ static void checkPopulationSize(int lambda) {
 }
 
 static void checkThreads(int threads) {
-  if (threads < 1 || threads > CMAESC::kMaxThreads)
+  if (threads < 1)
     throw std::invalid_argument("CMAESC::setThreads: " + std::to_string(threads) +
-                                " threads; 1 to " + std::to_string(CMAESC::kMaxThreads) +
+                                " threads; at least 1 is needed");
+  if (threads > CMAESC::kMaxThreads)
+    throw std::invalid_argument("CMAESC::setThreads: " + std::to_string(threads) +
+                                " threads; at most " + std::to_string(CMAESC::kMaxThreads) +
                                 " are possible");
 }
 
