@@ -5,6 +5,7 @@
 //
 //   cmaes_run --function NAME --dim N --instance I --seed S --budget B
 //             [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]
+//             [--suite project|bbob]
 #include <cmaes_ls/cmaes.h>
 #include <cmaes_ls/random.h>
 
@@ -12,7 +13,7 @@
 #include "run_options.h"
 #include "run_record.h"
 #include "start_points.h"
-#include "suite.h"
+#include "suite_problem.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,7 +25,7 @@ using suite_runs::RunRecord;
 
 // What the facade's callbacks, plain functions without data, work on.
 struct SearchContext {
-  const bench_suite::Problem* problem = nullptr;
+  const suite_runs::SuiteProblem* problem = nullptr;
   RunRecord* record = nullptr;
 };
 SearchContext context;
@@ -70,11 +71,11 @@ int main(int argc, char** argv) {
   const int parsed = suite_runs::parseRunOptions(argc, argv, "cmaes_run", o);
   if (parsed != 0) return parsed == 1 ? 0 : 2;
 
-  const bench_suite::Problem problem(o.function, o.dim, o.instance);
+  const suite_runs::SuiteProblem problem(o.suite, o.function, o.dim, o.instance);
   RunRecord record(o, "cmaes_ls", suite_runs::describeRestartRules(o.rules));
   context.problem = &problem;
   context.record = &record;
-  record.printHeader();
+  record.printHeader(problem.fopt());
 
   RandomSource source(o.seed);
   CMAESC ls(objective, o.dim);

@@ -5,6 +5,7 @@ budget and output of cmaes_run, so that the two can be compared run for run.
 
     deap_run.py --function NAME --dim N --instance I --seed S --budget B
                 [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]
+                [--suite project|bbob]
 
 The suite's functions come from libbench_suite_c.so beside this file (the
 build puts both in build/suite_runs/), or from the file named by
@@ -115,10 +116,13 @@ class Record:
         self.best_at = 0
         self.best_x = [0.0] * o.dim
 
-    def header(self, stop):
+    def header(self, stop, fopt):
         o = self.o
         w = self.out.write
-        w("Algoritmo = deap\nFuncion = %s\nDimension = %d\nInstancia = %d\nSemilla = %d\n"
+        w("Algoritmo = deap\n")
+        if o.suite != "project":
+            w("Suite = %s\nFopt = %.17g\n" % (o.suite, fopt))
+        w("Funcion = %s\nDimension = %d\nInstancia = %d\nSemilla = %d\n"
           % (o.function, o.dim, o.instance, o.seed))
         w("Presupuesto = %d\nSigma = %g\n" % (o.budget, o.sigma))
         w("Caja = %g,%g\n" % (o.lower, o.upper) if o.has_box else "Caja = ninguna\n")
@@ -153,7 +157,25 @@ def load_suite():
     lib.bench_suite_value.restype = ctypes.c_double
     lib.bench_suite_value.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
     lib.bench_suite_close.argtypes = [ctypes.c_void_p]
+    lib.bbob_suite_open.restype = ctypes.c_void_p
+    lib.bbob_suite_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_int]
+    lib.bbob_suite_value.restype = ctypes.c_double
+    lib.bbob_suite_value.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.bbob_suite_fopt.restype = ctypes.c_double
+    lib.bbob_suite_fopt.argtypes = [ctypes.c_void_p]
+    lib.bbob_suite_close.argtypes = [ctypes.c_void_p]
     return lib
+
+
+def open_problem(lib, o):
+    """(problem, value, fopt, close) of the suite --suite names; problem is
+    None when the suite refuses the function, dimension or instance."""
+    if o.suite == "bbob":
+        problem = lib.bbob_suite_open(o.function.encode(), o.dim, o.instance)
+        fopt = lib.bbob_suite_fopt(problem) if problem else 0.0
+        return problem, lib.bbob_suite_value, fopt, lib.bbob_suite_close
+    problem = lib.bench_suite_open(o.function.encode(), o.dim, o.instance)
+    return problem, lib.bench_suite_value, 0.0, lib.bench_suite_close
 
 
 def parse_args(argv):
@@ -167,6 +189,7 @@ def parse_args(argv):
     p.add_argument("--box", default="-5,5")
     p.add_argument("--target", type=float, default=1e-8)
     p.add_argument("--stop", default="default")
+    p.add_argument("--suite", choices=("project", "bbob"), default="project")
     o = p.parse_args(argv)
     if o.dim < 2:
         p.error("--dim takes an integer from 2 to 100000")
@@ -219,15 +242,24 @@ def main(argv):
     import numpy
     from deap import base, cma, creator
     lib = load_suite()
-    problem = lib.bench_suite_open(o.function.encode(), o.dim, o.instance)
+    problem, value, fopt, close = open_problem(lib, o)
     if not problem:
-        sys.stderr.write("deap_run: unknown function '%s' (see cmaes_run --help)\n" % o.function)
+        if o.suite == "bbob" and o.dim > 40:
+            sys.stderr.write("deap_run: the bbob suite's dimensions go up to 40\n")
+        elif o.suite == "bbob" and o.instance < 1:
+            sys.stderr.write("deap_run: the bbob suite's instances start at 1\n")
+        elif o.suite == "bbob":
+            sys.stderr.write("deap_run: unknown function '%s' of the bbob suite "
+                             "(see cmaes_run --help)\n" % o.function)
+        else:
+            sys.stderr.write("deap_run: unknown function '%s' (see cmaes_run --help)\n"
+                             % o.function)
         return 2
     creator.create("FitnessMin", base.Fitness, weights=(-1.0,))
     creator.create("Individual", list, fitness=creator.FitnessMin)
     numpy.random.seed(o.seed)
     record = Record(o, sys.stdout)
-    record.header(describe_rules(o.rules))
+    record.header(describe_rules(o.rules), fopt)
     point = (ctypes.c_double * o.dim)()
 
     def evaluate(x):
@@ -235,7 +267,7 @@ def main(argv):
         for i, v in enumerate(x):
             point[i] = min(max(v, o.lower), o.upper) if o.has_box else v
             moved += (point[i] - v) ** 2
-        f = lib.bench_suite_value(problem, point)
+        f = value(problem, point)
         record.record(point, f)
         return f + moved
 
@@ -243,7 +275,7 @@ def main(argv):
     while not record.done():
         one_search(o, record, evaluate, starts, creator, cma)
     record.report()
-    lib.bench_suite_close(problem)
+    close(problem)
     return 0
 
 

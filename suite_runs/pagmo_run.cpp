@@ -8,7 +8,7 @@
 #include "instance_random.h"
 #include "run_record.h"
 #include "start_points.h"
-#include "suite.h"
+#include "suite_problem.h"
 
 #include <pagmo/algorithms/cmaes.hpp>
 #include <pagmo/population.hpp>
@@ -31,7 +31,7 @@ struct RunOver {};
 // The suite's function as a pagmo2 problem; pagmo2 copies it, so it points
 // at the run's problem and record.
 struct SuiteProblem {
-  const bench_suite::Problem* problem = nullptr;
+  const suite_runs::SuiteProblem* problem = nullptr;
   RunRecord* record = nullptr;
   double lower = -5.0, upper = 5.0;
   pagmo::vector_double fitness(const pagmo::vector_double& x) const {
@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
   const int parsed = suite_runs::parseRunOptions(argc, argv, "pagmo_run", o);
   if (parsed != 0) return parsed == 1 ? 0 : 2;
 
-  const bench_suite::Problem problem(o.function, o.dim, o.instance);
+  const suite_runs::SuiteProblem problem(o.suite, o.function, o.dim, o.instance);
   RunRecord record(o, "pagmo2", describeStop(o.rules));
-  record.printHeader();
+  record.printHeader(problem.fopt());
   SuiteProblem udp;
   udp.problem = &problem;
   udp.record = &record;

@@ -1,7 +1,7 @@
 // Reading the command line of the suite's run programs.
 #include "run_options.h"
 
-#include "suite.h"
+#include "suite_problem.h"
 
 #include <cerrno>
 #include <climits>
@@ -17,7 +17,8 @@ namespace {
 void printUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s --function NAME --dim N --instance I --seed S --budget B\n"
-               "       [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]\n",
+               "       [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]\n"
+               "       [--suite project|bbob]\n",
                program);
 }
 
@@ -29,9 +30,12 @@ void printHelp(const char* program) {
       "0: the whole budget). S (0 to 4294967295) gives the same run every time.\n"
       "The box defaults to -5,5; sigma to a fifth of its width (2 without a box).\n"
       "RULES: name=value,... over the defaults, or none; names tolfun, tolx,\n"
-      "tolupsigma, stagnation, max_condition.\nFunctions:");
+      "tolupsigma, stagnation, max_condition.\n"
+      "--suite bbob: COCO's bbob suite, its functions 1 to 24 (the first 24 below)\n"
+      "with COCO's own instances (I >= 1, N from 2 to 40); the default is the\n"
+      "project's own suite.\nFunctions:");
   size_t column = 10;
-  for (const std::string& name : bench_suite::functionNames()) {
+  for (const std::string& name : suiteFunctionNames(kProjectSuite)) {
     if (column + 1 + name.size() > 76) {
       std::printf("\n ");
       column = 1;
@@ -97,6 +101,8 @@ std::string takeOption(const std::string& name, const char* value, RunOptions& o
     if (!parseBox(value, o)) return "--box takes lo,hi with lo < hi, or none";
   } else if (name == "--target") {
     if (!parseDouble(value, o.target) || o.target < 0.0) return "--target takes a number >= 0";
+  } else if (name == "--suite") {
+    o.suite = value;
   } else if (name == "--stop") {
     o.stop_text = value;
   } else {
@@ -138,9 +144,8 @@ int parseRunOptions(int argc, char** argv, const char* program, RunOptions& o) {
   const char* names[5] = {"--function", "--dim", "--instance", "--seed", "--budget"};
   for (int k = 0; k < 5; ++k)
     if (!seen[k]) return refuse(program, std::string(names[k]) + " is missing");
-  bool known = false;
-  for (const std::string& f : bench_suite::functionNames()) known = known || f == o.function;
-  if (!known) return refuse(program, "unknown function '" + o.function + "' (see --help)");
+  const std::string fault = suiteRefusal(o.suite, o.function, o.dim, o.instance);
+  if (!fault.empty()) return refuse(program, fault);
   if (o.sigma == 0.0) o.sigma = o.has_box ? (o.upper - o.lower) / 5.0 : 2.0;
   if (o.stop_text == "default") {
     o.rules = defaultRestartRules(o.dim);

@@ -11,6 +11,7 @@
 namespace suite_runs {
 
 struct RunOptions {
+  std::string suite = "project";  // --suite: project or bbob
   std::string function;
   int dim = 0;
   int instance = 0;

@@ -12,9 +12,11 @@ RunRecord::RunRecord(const RunOptions& options, const std::string& algorithm,
       m_target(options.target), m_best(std::numeric_limits<double>::infinity()),
       m_best_x(options.dim, 0.0) {}
 
-void RunRecord::printHeader() const {
+void RunRecord::printHeader(double fopt) const {
   const RunOptions& o = m_options;
   std::printf("Algoritmo = %s\n", m_algorithm.c_str());
+  // The project's suite prints no such lines, as before there were two.
+  if (o.suite != "project") std::printf("Suite = %s\nFopt = %.17g\n", o.suite.c_str(), fopt);
   std::printf("Funcion = %s\n", o.function.c_str());
   std::printf("Dimension = %d\n", o.dim);
   std::printf("Instancia = %d\n", o.instance);

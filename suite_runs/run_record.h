@@ -13,8 +13,9 @@ namespace suite_runs {
 class RunRecord {
 public:
   RunRecord(const RunOptions& options, const std::string& algorithm, const std::string& stop);
-  // The echo of the run's settings, then "Programa en ejecucion ...".
-  void printHeader() const;
+  // The echo of the run's settings, then "Programa en ejecucion ...". On
+  // the bbob suite the settings name it and give its offset fopt.
+  void printHeader(double fopt = 0.0) const;
   // A new search starts (the first one included).
   void startSearch() { ++m_searches; }
   // One evaluation: value f at x. Counted only while the budget lasts;
