@@ -121,7 +121,7 @@ class Record:
         w = self.out.write
         w("Algoritmo = deap\n")
         if o.suite != "project":
-            w("Suite = %s\nFopt = %.17g\n" % (o.suite, fopt))
+            w("Suite = %s\nFopt = %s\n" % (o.suite, shortest_text(fopt)))
         w("Funcion = %s\nDimension = %d\nInstancia = %d\nSemilla = %d\n"
           % (o.function, o.dim, o.instance, o.seed))
         w("Presupuesto = %d\nSigma = %g\n" % (o.budget, o.sigma))
@@ -146,6 +146,11 @@ class Record:
         w("Fitness: %e. Evaluacion Mejor: %d\n" % (self.best, self.best_at))
         w("Evaluaciones: %d. Busquedas: %d\n" % (self.evaluations, self.searches))
         w("\n\n*****  FIN DEL PROGRAMA CMA-ES *******\n")
+
+
+def shortest_text(v):
+    """The shortest %g text that reads back as v, as cmaes_run prints it."""
+    return next(t for t in ("%.*g" % (p, v) for p in range(1, 18)) if float(t) == v)
 
 
 def load_suite():

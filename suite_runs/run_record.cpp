@@ -2,9 +2,25 @@
 #include "run_record.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace suite_runs {
+
+namespace {
+
+// The shortest %g text that reads back as v (79.48, not 79.480000000000004).
+std::string shortestText(double v) {
+  char text[40];
+  for (int digits = 1; digits < 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v) return text;
+  }
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+}  // namespace
 
 RunRecord::RunRecord(const RunOptions& options, const std::string& algorithm,
                      const std::string& stop)
@@ -16,7 +32,8 @@ void RunRecord::printHeader(double fopt) const {
   const RunOptions& o = m_options;
   std::printf("Algoritmo = %s\n", m_algorithm.c_str());
   // The project's suite prints no such lines, as before there were two.
-  if (o.suite != "project") std::printf("Suite = %s\nFopt = %.17g\n", o.suite.c_str(), fopt);
+  if (o.suite != "project")
+    std::printf("Suite = %s\nFopt = %s\n", o.suite.c_str(), shortestText(fopt).c_str());
   std::printf("Funcion = %s\n", o.function.c_str());
   std::printf("Dimension = %d\n", o.dim);
   std::printf("Instancia = %d\n", o.instance);

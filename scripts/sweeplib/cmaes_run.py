@@ -106,10 +106,8 @@ def ioh_algorithm(manifest, config):
 
 
 def ioh_run(manifest, run, values):
-    """Run k of a function and dimension is its k-th (instance, seed) pair, from 1."""
-    instances = next(g["values"] for g in manifest["grid"] if g["field"] == "instance")
-    return instances.index(values["instance"]) * len(manifest["seeds"]) + \
-        manifest["seeds"].index(run["seed"]) + 1
+    """The instance and the seed, i2-s3: a run keeps its id when the sweep grows."""
+    return "i%d-s%d" % (values["instance"], run["seed"])
 
 
 def refusals(manifest):
@@ -130,6 +128,8 @@ def config_file(manifest, config):
         "--box=" + values["box"]]
     if manifest["base"]["sigma"] is not None:
         command += ["--sigma", values["sigma"]]
+    if manifest["base"].get("suite", "project") != "project":
+        command += ["--suite", manifest["base"]["suite"]]
     return "config.sh", ("#!/bin/sh\n# This configuration's run: config.sh SEED\n"
                          "exec %s --seed \"$1\"\n" % " ".join(shlex.quote(a) for a in command))
 

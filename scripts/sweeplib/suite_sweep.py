@@ -17,6 +17,11 @@ ALGORITHMS = ("project", "pagmo", "deap")
 PROGRAM_FILES = {"project": "cmaes_run", "pagmo": "pagmo_run", "deap": "deap_run.py"}
 PYTHON = "/usr/bin/python3"
 MAX_SEED = 4294967295
+# The project's own suite, and COCO's bbob suite (its functions 1 to 24,
+# instances from 1, dimensions up to 40).
+SUITES = ("project", "bbob")
+BBOB_FUNCTIONS = 24
+BBOB_MAX_DIM = 40
 DEFAULT_BUDGET = "10000*dim"
 
 
@@ -158,6 +163,24 @@ def function_names(command):
     return text.split("Functions:")[1].split() if "Functions:" in text else []
 
 
+def suite_functions(suite, project_names):
+    """The suite's function names: bbob's are the project's first 24."""
+    return project_names[:BBOB_FUNCTIONS] if suite == "bbob" else project_names
+
+
+def check_suite_grid(suite, dims, instances):
+    """bbob holds dimensions up to 40 and instances from 1."""
+    if suite != "bbob":
+        return
+    for dim in dims:
+        if dim > BBOB_MAX_DIM:
+            raise SuiteError("--dims: %d is above %d, the bbob suite's largest" % (dim,
+                                                                              BBOB_MAX_DIM))
+    for instance in instances:
+        if instance < 1:
+            raise SuiteError("--instances: %d is below 1, the bbob suite's first" % instance)
+
+
 def parse_functions(text, known):
     if text == "all":
         return list(known)
@@ -181,6 +204,19 @@ def package_version(name):
     except OSError:
         return "unknown"
     return done.stdout.strip() or "unknown"
+
+
+def base_settings(options):
+    """What every run shares; the suite only when it is not the project's, so
+    that a default sweep's sweep.json is as before."""
+    base = {"budget": options.budget, "sigma": options.sigma, "box": options.box}
+    if options.suite != "project":
+        base["suite"] = options.suite
+    return base
+
+
+def suite_of(manifest):
+    return manifest["base"].get("suite", "project")
 
 
 def config_id(algorithm, function, dim, instance):
@@ -210,7 +246,7 @@ def build(options, command_line):
     return {
         "kind": KIND,
         "tag": options.tag,
-        "base": {"budget": options.budget, "sigma": options.sigma, "box": options.box},
+        "base": base_settings(options),
         "grid": [{"field": "algorithm", "values": options.algorithms},
                  {"field": "function", "values": options.functions},
                  {"field": "dim", "values": options.dims},

@@ -100,14 +100,14 @@ class CompareEndToEnd(unittest.TestCase):
             with open(os.path.join(out, "summary.md")) as f:
                 self.assertEqual(f.read(), done.stdout)
             self.assertGreater(os.path.getsize(os.path.join(out, "ecdf.png")), 1000)
-            # IOHanalyzer's layout: that run is the second (instance, seed) pair;
+            # IOHanalyzer's layout: that run is named by its instance and seed;
             # its improvements, then the evaluations it spent.
             with open(os.path.join(out, "ioh", "runs.csv")) as f:
                 ioh = list(csv.reader(f))
-            self.assertEqual(ioh[0], ["algorithm", "function", "dimension", "run", "evaluations",
-                                      "best-so-far"])
-            mine = [(int(r[4]), float(r[5])) for r in ioh[1:]
-                    if r[:4] == ["project", "sphere", "3", "2"]]
+            self.assertEqual(ioh[0], ["evaluations", "best-so-far", "function", "algorithm",
+                                      "dimension", "run"])
+            mine = [(int(r[0]), float(r[1])) for r in ioh[1:]
+                    if r[2:] == ["sphere", "project", "3", "i2-s1"]]
             trace = run_of(text).trace
             if run_of(text).budget > trace[-1][0]:
                 trace.append((run_of(text).budget, trace[-1][1]))

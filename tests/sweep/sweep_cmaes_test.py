@@ -185,19 +185,19 @@ class ParallelSuiteSweepTest(unittest.TestCase):
                 self.assertEqual(row["ert_evaluations"],
                                  "%.6e" % (spent / successes) if successes else "inf")
         ioh = os.path.join(out, "ioh")
-        done = sweep_command("export", out, "--ioh", ioh)
+        done = sweep_command("export", out, "--ioh-csv", ioh)
         self.assertEqual(done.returncode, 0, done.stderr)
         exported = read_csv(os.path.join(ioh, "runs.csv"))
-        self.assertEqual(exported[0], ["algorithm", "function", "dimension", "run", "evaluations",
-                                       "best-so-far"])
+        self.assertEqual(exported[0], ["evaluations", "best-so-far", "function", "algorithm",
+                                       "dimension", "run"])
         # Every improvement, then the evaluations the run spent: fewer than
-        # the budget where it met 1e-8 first (sphere). Run k is the k-th
-        # (instance, seed) pair.
-        for function, dim, instance, seed, run in [("sphere", 2, 1, 1, "1"),
-                                                   ("rastrigin", 5, 2, 2, "4")]:
+        # the budget where it met 1e-8 first (sphere). A run is named by its
+        # instance and seed.
+        for function, dim, instance, seed, run in [("sphere", 2, 1, 1, "i1-s1"),
+                                                   ("rastrigin", 5, 2, 2, "i2-s2")]:
             progress, final = lines_of(direct("project", function, dim, instance, seed,
                                               150 * dim))
-            mine = [r[4:] for r in exported if r[:4] == ["t project", function, str(dim), run]]
+            mine = [r[:2] for r in exported if r[2:] == [function, "t project", str(dim), run]]
             expected = [[e, "%.6e" % float(b)] for e, b, _ in progress]
             if int(final[2]) > int(progress[-1][0]):
                 expected.append([final[2], expected[-1][1]])
@@ -264,9 +264,9 @@ class SuitePeersTest(unittest.TestCase):
         self.assertEqual(read(os.path.join(out, "final.csv")), final)
         self.assertEqual(read(os.path.join(out, "progress.csv")), progress)
         ioh = os.path.join(out, "ioh")
-        self.assertEqual(sweep_command("export", out, "--ioh", ioh).returncode, 0)
+        self.assertEqual(sweep_command("export", out, "--ioh-csv", ioh).returncode, 0)
         exported = read_csv(os.path.join(ioh, "runs.csv"))
-        self.assertEqual({r[0] for r in exported[1:]}, {"project", "pagmo", "deap"})
+        self.assertEqual({r[3] for r in exported[1:]}, {"project", "pagmo", "deap"})
 
 
 class SuiteRefusalsTest(unittest.TestCase):

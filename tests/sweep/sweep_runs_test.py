@@ -340,23 +340,23 @@ class FixedTargetTablesTest(unittest.TestCase):
         self.assertIn(",1e-10,3,3,1.0000,", read(os.path.join(out, "targets.csv")))
         self.assertEqual(png_size(os.path.join(out, "ecdf.png")), (800, 500))
 
-        exported = sweep("export", out, "--ioh", os.path.join(work, "ioh"))
+        exported = sweep("export", out, "--ioh-csv", os.path.join(work, "ioh"))
         self.assertEqual(exported.returncode, 0, exported.stderr)
         with open(os.path.join(work, "ioh", "runs.csv"), newline="") as f:
             rows = list(csv.reader(f))
-        self.assertEqual(rows[0], ["algorithm", "function", "dimension", "run", "evaluations",
-                                   "best-so-far"])
-        self.assertEqual({tuple(r[:3]) for r in rows[1:]},
+        self.assertEqual(rows[0], ["evaluations", "best-so-far", "function", "algorithm",
+                                   "dimension", "run"])
+        self.assertEqual({(r[3], r[2], r[4]) for r in rows[1:]},
                          {("ee_ml Landa-40", "sphere", "5"), ("ee_ml Landa-70", "sphere", "5")})
-        for run in {(r[0], r[3]) for r in rows[1:]}:
-            mine = [r for r in rows[1:] if (r[0], r[3]) == run]
-            evaluations = [int(r[4]) for r in mine]
-            best = [float(r[5]) for r in mine]
+        for run in {(r[3], r[5]) for r in rows[1:]}:
+            mine = [r for r in rows[1:] if (r[3], r[5]) == run]
+            evaluations = [int(r[0]) for r in mine]
+            best = [float(r[1]) for r in mine]
             self.assertEqual(evaluations, sorted(set(evaluations)), run)   # one row per improvement
             self.assertEqual(evaluations[-1], 200 * int(run[0].split("-")[-1]), run)  # and the budget
             improvements = best[:-1] if best[-1] == best[-2] else best
             self.assertEqual(improvements, sorted(set(best), reverse=True), run)
-        self.assertIn(["ee_ml Landa-70", "sphere", "5", "2", "14000", "1.102862e-23"], rows)
+        self.assertIn(["14000", "1.102862e-23", "sphere", "ee_ml Landa-70", "5", "2"], rows)
 
 
 class LinksAndChecksTest(unittest.TestCase):

@@ -119,9 +119,9 @@ class TaggedSweepTest(unittest.TestCase):
 
     def test_export_rows(self):
         self.assertEqual(list(export.ioh_rows(self.MANIFEST, self.RESULTS)),
-                         [["exp1 ee_ml Mu-5", "sphere", 3, 4, 10, "4.000000e+00"],
-                          ["exp1 ee_ml Mu-5", "sphere", 3, 4, 40, "2.500000e-01"],
-                          ["exp1 ee_ml Mu-5", "sphere", 3, 4, 60, "2.500000e-01"]])
+                         [[10, "4.000000e+00", "sphere", "exp1 ee_ml Mu-5", 3, 4],
+                          [40, "2.500000e-01", "sphere", "exp1 ee_ml Mu-5", 3, 4],
+                          [60, "2.500000e-01", "sphere", "exp1 ee_ml Mu-5", 3, 4]])
 
 
 class ExportRowsTest(unittest.TestCase):
@@ -187,7 +187,7 @@ class RealSweepTest(unittest.TestCase):
             done = sweep("run", support.write_base(work), "--seeds", "1-3", "--set", "Landa=40,70",
                          "--cada", cada, "--targets", ",".join(map(str, chosen)), "--out", out)
             self.assertEqual(done.returncode, 0, done.stderr)
-            exported = sweep("export", out, "--ioh", os.path.join(out, "ioh"))
+            exported = sweep("export", out, "--ioh-csv", os.path.join(out, "ioh"))
             self.assertEqual(exported.returncode, 0, exported.stderr)
             runs = ioh_runtimes(os.path.join(out, "ioh", export.IOH_FILE))
             found[cada] = runs
