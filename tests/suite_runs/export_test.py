@@ -174,3 +174,40 @@ def test_refusals(tmp_path):
     assert not (tmp_path / "coco").exists()
     done = sweep("export", out)
     assert done.returncode == 2 and "give --ioh, --coco or --ioh-csv" in done.stderr
+
+
+def page_example():
+    """The example of docs/experiments.md and the block that shows its output."""
+    sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+    from fenced_blocks import fenced_blocks
+    page = "docs/experiments.md"
+    with open(os.path.join(SOURCE, page), encoding="utf-8") as f:
+        blocks = [body for _, body in fenced_blocks(f.read(), page)]
+    (k,) = [k for k, b in enumerate(blocks)
+            if b.startswith("scripts/sweep run-cmaes --suite bbob")]
+    return blocks[k], blocks[k + 1]
+
+
+def test_the_page_s_example_prints_what_it_shows_and_loads_in_both_readers(tmp_path):
+    if "deap" not in algorithms():
+        pytest.skip("DEAP missing (Debian's python3-deap): the page's example runs it")
+    block, shown = page_example()
+    os.symlink(os.path.join(SOURCE, "scripts"), tmp_path / "scripts")
+    done = subprocess.run(["sh", "-e", "-c", block], cwd=tmp_path, capture_output=True,
+                          text=True, env=dict(os.environ))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == shown
+    final = {(r["algorithm"], r["function"], r["dim"], r["instance"], r["seed"]): r
+             for r in read_rows(tmp_path / "sweeps" / "bbob" / "final.csv")}
+    names = {1: "sphere", 15: "rastrigin_rotated"}
+    for runs in (export_readers.read_coco(tmp_path / "sweeps" / "bbob-coco"),
+                 export_readers.read_ioh(tmp_path / "sweeps" / "bbob-ioh")):
+        assert len(runs) == len(final)
+        seeds = {}
+        for run in runs:
+            key = (run["algorithm"], names[run["function"]], str(run["dim"]),
+                   str(run["instance"]))
+            seed = seeds[key] = seeds.get(key, 0) + 1   # seeds 1 and 2, in order
+            table = final[key + (str(seed),)]
+            assert run["evaluations"] == int(table["evaluations"])
+            assert run["rows"][-1] == (int(table["evaluations"]), float(table["best_fitness"]))
