@@ -1,7 +1,7 @@
 // Ask and tell: the caller evaluates each generation itself, here all its
 // points at once (where a cluster, MPI or a thread pool would take them),
 // and the search ends with its reason.
-#include "cmaes.h"
+#include <cmaes_ls/cmaes.h>
 
 #include <cstdio>
 #include <memory>

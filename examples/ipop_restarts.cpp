@@ -1,8 +1,8 @@
 // Restarts with a growing population (IPOP): each search runs until a stop
 // rule ends it, then the record is reset and the next search samples twice
 // as many offspring per generation, until the budget is spent.
-#include "cmaes.h"
-#include "crmath.h"
+#include <cmaes_ls/cmaes.h>
+#include <cmaes_ls/crmath.h>
 
 #include <cmath>
 #include <cstdio>

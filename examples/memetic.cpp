@@ -6,7 +6,7 @@
 //
 // Prints one line per round with the fitness of every member; round 0 holds
 // the starting fitness.
-#include "cmaes.h"
+#include <cmaes_ls/cmaes.h>
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // nothing and every thread gives the bits it gives alone. The stop rules end
 // a search once it has stalled; the member then moves to a new random point,
 // and the evaluations the search did not spend go to the next members.
-#include "cmaes.h"
-#include "random.h"
+#include <cmaes_ls/cmaes.h>
+#include <cmaes_ls/random.h>
 
 #include <algorithm>
 #include <cmath>

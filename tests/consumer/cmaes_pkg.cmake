@@ -39,6 +39,33 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(cmaes_pkg.consumer PROPERTIES TIMEOUT 600)
 
+  # Every example built against the installed tree prints what the one
+  # built in this tree prints.
+  if(TARGET memetic)
+    set(_pkg_programs "")
+    foreach(example first_search memetic parallel_memetic ask_tell ipop_restarts observe_search)
+      string(APPEND _pkg_programs "|${example}=$<TARGET_FILE:${example}>")
+    endforeach()
+    add_test(NAME cmaes_pkg.examples
+      COMMAND ${CMAKE_COMMAND}
+        -DCHECK=examples
+        -DBUILD_TREE=${PROJECT_BINARY_DIR}
+        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cmaes_pkg_examples
+        -DEXAMPLES_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}/examples
+        -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/examples
+        "-DIN_TREE=${_pkg_programs}"
+        -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+        -DGENERATOR=${CMAKE_GENERATOR}
+        -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+        -DCXX=${CMAKE_CXX_COMPILER}
+        -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+        "-DCXX_FLAGS=${_pkg_copts}"
+        "-DLINKER_FLAGS=${_pkg_lopts}"
+        -P ${CMAKE_CURRENT_LIST_FILE})
+    set_tests_properties(cmaes_pkg.examples PROPERTIES TIMEOUT 900)
+    unset(_pkg_programs)
+  endif()
+
   if(TARGET memetic)
     add_test(NAME cmaes_pkg.memetic_example
       COMMAND ${CMAKE_COMMAND} -DCHECK=memetic -DPROGRAM=$<TARGET_FILE:memetic>
@@ -121,6 +148,62 @@ elseif(CHECK STREQUAL "consumer")
   if(NOT step_output MATCHES "\nbest: 1.0000 1.0000 1.0000 1.0000 1.0000\n$")
     message(FATAL_ERROR "unexpected first_search output:\n${step_output}")
   endif()
+
+elseif(CHECK STREQUAL "examples")
+  # -------------------------------------------------------------------------
+  # Install, then build every example against the installed tree alone: a
+  # header included by a name the package does not install fails here.
+  set(prefix ${WORK_DIR}/prefix)
+  set(bin ${WORK_DIR}/build)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/RunStep.cmake)
+  run_step("install" ${CMAKE_COMMAND} --install ${BUILD_TREE} --prefix ${prefix}
+    --component cmaes_ls)
+  if(NOT EXISTS ${prefix}/${INCLUDEDIR}/cmaes_ls/crmath.h)
+    message(FATAL_ERROR "not installed: ${INCLUDEDIR}/cmaes_ls/crmath.h")
+  endif()
+  set(gen_args -G ${GENERATOR})
+  if(MAKE_PROGRAM)
+    list(APPEND gen_args -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM})
+  endif()
+  run_step("configure" ${CMAKE_COMMAND} -S ${EXAMPLES_SOURCE} -B ${bin} ${gen_args}
+    -DEXAMPLES_DIR=${EXAMPLES_DIR}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  run_step("build" ${CMAKE_COMMAND} --build ${bin} -j 2)
+  string(REPLACE "|" ";" in_tree_programs "${IN_TREE}")
+  list(REMOVE_ITEM in_tree_programs "")
+  foreach(pair IN LISTS in_tree_programs)
+    string(REGEX REPLACE "=.*" "" name "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" in_tree "${pair}")
+    # observe_search writes its rows to the file it is given.
+    set(args "")
+    if(name STREQUAL "observe_search")
+      set(args ${WORK_DIR}/NAME.csv)
+    endif()
+    string(REPLACE NAME installed installed_args "${args}")
+    string(REPLACE NAME in_tree tree_args "${args}")
+    run_step("${name} (installed)" ${bin}/${name} ${installed_args})
+    set(installed_out "${step_output}")
+    run_step("${name} (this tree)" ${in_tree} ${tree_args})
+    if(NOT installed_out STREQUAL step_output OR installed_out STREQUAL "")
+      message(FATAL_ERROR "${name} prints otherwise when built against the installed tree:\n"
+        "${installed_out}\n--- this tree's:\n${step_output}")
+    endif()
+    if(args)
+      file(READ ${WORK_DIR}/installed.csv a)
+      file(READ ${WORK_DIR}/in_tree.csv b)
+      if(NOT a STREQUAL b)
+        message(FATAL_ERROR "${name} writes another file when built against the installed tree")
+      endif()
+    endif()
+    message("${name}: the same output")
+  endforeach()
 
 elseif(CHECK STREQUAL "memetic")
   # -------------------------------------------------------------------------

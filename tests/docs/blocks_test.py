@@ -56,7 +56,7 @@ BLOCKS = [
     ("docs/library.md", "ctest --test-dir build -R checkpoint", "ctest"),
     ("docs/library.md", "./build/examples/observe_search searches.csv", "tests/cmaes/observer_plot_test.py"),
     ("docs/library.md", "search 1: best ", "tests/cmaes/observer_plot_test.py"),
-    ("docs/library.md", "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF", "paths"),
+    ("docs/library.md", "cmake -S . -B build-install -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF", "paths"),
     ("docs/library.md", "cmake_minimum_required(VERSION 3.16)", "tests/docs/examples.cmake"),
     ("docs/library.md", "cmake -S examples/first_search -B build-first", "paths"),
     ("docs/library.md", "export PKG_CONFIG_PATH=", "paths"),

@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from doc_blocks import SOURCE, page_block, run_shell
+from doc_blocks import BUILD, SOURCE, page_block, run_shell
 
 PYTHON_DIR = "python%d.%d" % sys.version_info[:2]
 
@@ -114,3 +114,26 @@ def test_cmake_installs_into_a_prefix_of_ones_own(tmp_path):
     found = run_shell("PYTHONPATH=%s /usr/bin/python3 -c 'import cmaes_ls; print(cmaes_ls.__file__)'"
                       % staged, tmp_path, env)
     assert found == staged + "/cmaes_ls/__init__.py\n"
+
+
+def test_install_with_a_prefix_puts_the_module_where_the_pages_say(tmp_path):
+    # This build was configured for the default prefix, as the library's
+    # install command is; --prefix moves the prefix but keeps the directory.
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        configured = [line.strip() for line in f if line.startswith("CMAKE_INSTALL_PREFIX:")]
+    if configured != ["CMAKE_INSTALL_PREFIX:PATH=/usr/local"]:
+        pytest.skip("this build is configured for another prefix: %s" % configured)
+    cmake = os.environ.get("CMAKE_COMMAND", "cmake")
+    prefix = tmp_path / "opt" / "cmaes_ls"
+    subprocess.run([cmake, "--install", BUILD, "--prefix", str(prefix), "--component", "python"],
+                   check=True, capture_output=True)
+    place = prefix / "lib" / PYTHON_DIR / "dist-packages"
+    assert package_files(place) == ["cmaes_ls"]
+    with open(os.path.join(SOURCE, "docs", "library.md")) as f:
+        assert "| `lib/python3.X/dist-packages/cmaes_ls/` | the Python module" in f.read()
+    with open(os.path.join(SOURCE, "docs", "python.md")) as f:
+        assert "`$HOME/opt/cmaes_ls/lib/python3.X/dist-packages`" in " ".join(f.read().split())
+    found = subprocess.run(["/usr/bin/python3", "-c", "import cmaes_ls; print(cmaes_ls.__file__)"],
+                           capture_output=True, text=True, check=True,
+                           env={"PATH": "/usr/bin:/bin", "PYTHONPATH": str(place)})
+    assert found.stdout == str(place / "cmaes_ls" / "__init__.py") + "\n"
