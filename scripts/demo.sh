@@ -1,8 +1,9 @@
 #!/bin/sh
-# Sets up and builds, then runs both programs on their shipped defaults.
+# Installs what the programs need, builds them, then runs both on their
+# shipped defaults.
 set -e
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh programs
 
 top="$(pwd)"
 work="$(mktemp -d)"

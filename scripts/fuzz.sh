@@ -11,6 +11,9 @@
 #   FUZZ_BUILD_DIR  build directory (default build-fuzz)
 set -eu
 cd "$(dirname "$0")/.."
+# clang and libFuzzer, when missing.
+. scripts/packages.sh
+./scripts/install-packages.sh $FUZZ_PACKAGES
 
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 total="${FUZZ_SECONDS:-60}"

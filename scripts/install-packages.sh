@@ -1,8 +1,12 @@
 #!/bin/sh
 # Installs those of the given Debian packages that are missing (through sudo
-# when not root); prints nothing and does nothing when all are there.
+# when not root); prints nothing and does nothing when all are there. The
+# services of those it installs do not start, now or at boot: the tests
+# start the ones they need themselves.
 #   scripts/install-packages.sh PACKAGE...
 set -e
+here="$(dirname "$0")"
+. "$here/packages.sh"
 missing=""
 for p in "$@"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -13,5 +17,23 @@ done
 echo "Installing:$missing"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# While installing, Debian's policy hook refuses to start any service (only
+# when the machine has no hook of its own).
+policy=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  policy=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+services=""
+for p in $missing; do
+  for s in $SERVICE_PACKAGES; do
+    if [ "$p" = "$s" ]; then services="$services $p"; fi
+  done
+done
+if [ -n "$services" ]; then
+  $SUDO "$here/no-boot-start.sh" / $services
+fi

@@ -77,12 +77,12 @@ function(expect_output page marker program expected_rc)
   expect_same("${page}: output of ${program}" "${shown}" "${actual}")
 endfunction()
 
-# The package table lists exactly what the set-up script installs, one
+# The package table lists exactly what the set-up scripts install, one
 # package a row, each with its reason.
-file(STRINGS ${SOURCE_DIR}/scripts/setup.sh lines REGEX "^PACKAGES=\"")
+file(STRINGS ${SOURCE_DIR}/scripts/packages.sh lines REGEX "^(PROGRAM|TEST|FUZZ)_PACKAGES=\"")
 set(installed)
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^PACKAGES=\"(.*)\"$" "\\1" words "${line}")
+  string(REGEX REPLACE "^[A-Z]+_PACKAGES=\"(.*)\"$" "\\1" words "${line}")
   string(REGEX REPLACE "[ ]+" ";" words "${words}")
   foreach(w IN LISTS words)
     if(NOT w MATCHES "^\\$")
