@@ -249,9 +249,9 @@ def run_slurm(commands, directory):
         for job in jobs:
             wait_for(job)
             explain_no_start(directory, job)
-    except KeyboardInterrupt:
+    except KeyboardInterrupt as e:
         # Submitting again now would run the same runs twice at once.
         listed = " ".join(jobs)
         print("sweep: no longer waiting; job %s goes on in the queue (scancel %s ends it); "
               "report once it has ended" % (listed, listed), file=sys.stderr)
-        raise SystemExit(130)
+        raise SystemExit(getattr(e, "status", 130))   # 143 for SIGTERM

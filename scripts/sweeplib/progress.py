@@ -53,6 +53,15 @@ class Counter:
             status = "failed"
         return "failed" if status == "failed" else "done"
 
+    def _started(self, folder):
+        """Whether this sweep started the run: the worker makes its output
+        afresh when it starts, so a half-finished one left by an earlier
+        attempt, waiting to be run again, keeps an older time."""
+        try:
+            return os.stat(os.path.join(folder, OUTPUT)).st_mtime >= self.started - 1
+        except FileNotFoundError:
+            return False
+
     def line(self):
         still, running = [], 0
         for run in self.open:
@@ -64,7 +73,7 @@ class Counter:
                 self.failed += 1
             else:
                 still.append(run)
-                running += os.path.isdir(folder)
+                running += self._started(folder)
         self.open = still
         waiting = len(still) - running
         text = "progress: %d of %d done, %d running, %d failed, %d waiting" % (

@@ -1,15 +1,22 @@
 #!/usr/bin/python3
-"""What makes a run finished: its exit status as well as its output. A run
-whose output was partly lost (ee_ml's status 3, as on a full disk) is a
-failed run, in the tables, in the sweep's exit status and for a resume."""
+"""What makes a run finished, running or still to do: its exit status as
+well as its output (a run whose output was partly lost, ee_ml's status 3 as
+on a full disk, is failed, in the tables, in the sweep's exit status and for
+a resume); half-finished runs of an earlier attempt wait, they do not run;
+pending.txt once the runs have ended; a driver ended by SIGTERM."""
 import csv
 import os
+import re
 import shlex
+import signal
 import subprocess
+import threading
+import time
 import unittest
 
 import sweep_support as support
 from sweep_support import read, sweep
+from sweep_safety_test import gated_program, open_gate
 
 LOST = ("Error: no se pudo escribir la salida estandar: la salida de esta ejecucion "
         "esta incompleta")
@@ -70,6 +77,7 @@ class LostOutputTest(unittest.TestCase):
         self.assertEqual({r["seed"] for r in rows(os.path.join(out, "progress.csv"))},
                          {"1", "3"})
         self.assertIn("base: failed (exit status 3: ", done.stdout)
+        self.assertEqual(read(os.path.join(out, "pending.txt")), "runs/base/seed-2\n")
         self.assertEqual(sweep("report", out).returncode, 1)
 
         # Disk free again: the resume runs the failed run, and only it.
@@ -77,6 +85,7 @@ class LostOutputTest(unittest.TestCase):
         again = sweep_with(program, *args)
         self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
         self.assertIn("3 runs, 2 finished before, 1 to run\n", again.stdout)
+        self.assertEqual(read(os.path.join(out, "pending.txt")), "")
         clean = os.path.join(work, "clean")
         plain = sweep_with(program, *args[:-1], clean)
         self.assertEqual(plain.returncode, 0, plain.stderr)
@@ -102,6 +111,105 @@ class LostOutputTest(unittest.TestCase):
         self.assertIn("2 runs, 1 finished before, 1 to run\n", again.stdout)
         self.assertEqual([r["status"] for r in rows(os.path.join(out, "final.csv"))],
                          ["ok", "ok"])
+
+
+
+def wait_until(condition, seconds=60):
+    """Waits for a state (never a measure of time); fails after a minute."""
+    limit = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > limit:
+            raise AssertionError("timed out waiting")
+        time.sleep(0.02)
+
+
+class LineReader:
+    """The lines a running driver prints, gathered as they come."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.append(line.rstrip("\n"))
+
+
+def half_finish(out, seeds):
+    """Each run's output cut in half as a killed attempt leaves it, from an
+    attempt long ago."""
+    for seed in seeds:
+        folder = os.path.join(out, "runs", "base", "seed-%d" % seed)
+        output = os.path.join(folder, "output.txt")
+        text = read(output)
+        with open(output, "w") as f:
+            f.write(text[:len(text) // 2])
+        for name in ("exit_status.txt", "wall_seconds.txt"):
+            os.remove(os.path.join(folder, name))
+        os.utime(output, (1000000000, 1000000000))
+
+
+class ResumeCountsTest(unittest.TestCase):
+    def test_half_finished_runs_wait_until_they_are_run_again(self):
+        work = support.work_dir("half finished")
+        gate = os.path.join(work, "gate")
+        open_gate(gate)
+        self.addCleanup(open_gate, gate)   # whatever fails, no run waits for ever
+        program = gated_program(work, gate)
+        out = os.path.join(work, "sweep")
+        args = ["run", support.write_base(work), "--seeds", "1-6", "--jobs", "2", "--out", out]
+        self.assertEqual(sweep_with(program, *args).returncode, 0)
+        half_finish(out, range(1, 7))
+        os.remove(gate)   # the runs that start now wait at the gate
+        driver = subprocess.Popen(["/usr/bin/python3", support.SWEEP] + args
+                                  + ["--program", program], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True,
+                                  env=dict(os.environ, SWEEP_PROGRESS_SECONDS="0.05"))
+        reader = LineReader(driver.stdout)
+        settled = "progress: 0 of 6 done, 2 running, 0 failed, 4 waiting"
+        try:
+            wait_until(lambda: settled in reader.lines or driver.poll() is not None)
+        finally:
+            open_gate(gate)
+            driver.wait()
+            reader.thread.join()
+            driver.stdout.close()
+        progress = [line for line in reader.lines if line.startswith("progress: ")]
+        self.assertIn(settled, progress)
+        for line in progress:
+            running = int(re.search(r"(\d+) running", line).group(1))
+            self.assertLessEqual(running, 2, line)
+        self.assertEqual(driver.returncode, 0, reader.lines)
+        self.assertEqual([r["status"] for r in rows(os.path.join(out, "final.csv"))], ["ok"] * 6)
+        self.assertEqual(read(os.path.join(out, "pending.txt")), "")
+
+
+class TerminatedDriverTest(unittest.TestCase):
+    def test_sigterm_ends_the_driver_with_143_and_a_resume_finishes(self):
+        work = support.work_dir("terminated")
+        gate = os.path.join(work, "gate")
+        self.addCleanup(open_gate, gate)
+        program = gated_program(work, gate)
+        out = os.path.join(work, "sweep")
+        args = ["run", support.write_base(work), "--seeds", "1-2", "--jobs", "2", "--out", out]
+        driver = subprocess.Popen(["/usr/bin/python3", support.SWEEP] + args
+                                  + ["--program", program], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        try:
+            wait_until(lambda: all(os.path.exists(os.path.join(
+                out, "runs", "base", "seed-%d" % s, "output.txt")) for s in (1, 2)))
+            driver.send_signal(signal.SIGTERM)
+            driver.wait(timeout=60)
+        finally:
+            open_gate(gate)   # runs it left behind hold its standard error open until they end
+            driver.kill()
+            errors = driver.communicate()[1]
+        self.assertEqual((driver.returncode, errors),
+                         (143, "sweep: terminated (SIGTERM); the same command resumes it\n"))
+        again = sweep_with(program, *args)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual([r["status"] for r in rows(os.path.join(out, "final.csv"))], ["ok"] * 2)
 
 
 if __name__ == "__main__":

@@ -203,8 +203,9 @@ class ResumeTest(unittest.TestCase):
         self.assertIn("6 runs, 4 finished before, 2 to run\n", again.stdout)
         joblog = read(os.path.join(out, "joblog.txt")).splitlines()
         self.assertEqual((joblog[0].split("\t")[0], len(joblog)), ("Seq", 1 + 6 + 2))
-        self.assertEqual(read(os.path.join(out, "pending.txt")),
-                         "runs/Landa-40/seed-2\nruns/Landa-70/seed-3\n")
+        self.assertEqual(sorted(line.rsplit(" ", 1)[-1] for line in joblog[7:]),
+                         ["runs/Landa-40/seed-2", "runs/Landa-70/seed-3"])
+        self.assertEqual(read(os.path.join(out, "pending.txt")), "")   # nothing left to do
         for key, path in outputs.items():
             with self.subTest(run=key):
                 self.assertEqual(read(path), original[key])
