@@ -132,11 +132,14 @@ void deleteSearch(std::unique_ptr<CMAESSearch>& search) {
 // evaluation as the box handler always ended it.
 void driveSearch(CMAESSearch& run, const SearchProblem& s, const CMAESOptions& options) {
   const int N = run.dim();
-  std::vector<double> points(static_cast<std::size_t>(run.lambda()) * N);
-  std::vector<double> values(run.lambda());
+  std::vector<double> points(static_cast<std::size_t>(run.capacity()) * N);
+  std::vector<double> values(run.capacity());
   while (!run.done()) {
     const int count = run.ask(points.data());
     if (options.batch) {
+      // A value the batch objective leaves unwritten is NaN: it ranks last
+      // and is never returned as the best.
+      std::fill(values.begin(), values.begin() + count, std::nan(""));
       if (count > 0) options.batch(points.data(), count, N, values.data(), s.eval_options);
       run.tell(values.data());
       continue;
@@ -200,8 +203,17 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 // ---------------------------------------------------------------------------
 // Facade
 
+// A dimension below 1 would reach the allocations of the bounds and the
+// records as a negative size.
+static int checkedDimension(int ndim) {
+  if (ndim < 1)
+    throw std::invalid_argument("CMAESC: the dimension must be at least 1, got " +
+                                std::to_string(ndim));
+  return ndim;
+}
+
 CMAESC::CMAESC(tCMAESEval eval, int ndim)
-    : m_dim(ndim), m_maxeval(0), m_eval(eval), m_finish(notFinish), m_mins(nullptr),
+    : m_dim(checkedDimension(ndim)), m_maxeval(0), m_eval(eval), m_finish(notFinish), m_mins(nullptr),
       m_maxs(nullptr), m_check_bound(false) {}
 
 CMAESC::CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue)
@@ -367,7 +379,16 @@ LocalSearchParamsPtr CMAESC::getInitParams(double initial_sigma) {
   return new LocalSearchParamsCMAES(m_dim, initial_sigma);
 }
 
+// getInitParams keeps taking any step size; newState, the newer call, refuses
+// the ones that cannot search (0 spends the budget on one point, a negative
+// one leaves a record with a negative step size).
 std::unique_ptr<LocalSearchParamsCMAES> CMAESC::newState(double sigma) const {
+  if (!(sigma > 0.0) || !std::isfinite(sigma)) {
+    std::ostringstream text;
+    text.precision(17);
+    text << "CMAESC::newState: the step size must be positive and finite, got " << sigma;
+    throw std::invalid_argument(text.str());
+  }
   cmaes_ls::detail::NewmatSection newmat;
   return std::unique_ptr<LocalSearchParamsCMAES>(new LocalSearchParamsCMAES(m_dim, sigma));
 }

@@ -206,7 +206,8 @@ int CMAESCapply(double* sol, int m_dim, double& fitness, double* lbounds, double
 // One search driven by its caller: ask for the points to evaluate, tell
 // their values, until done. Made by CMAESC::start; the facade's settings are
 // those it had then. When the search ends, sol, the record and result() are
-// as apply would have left them. Movable, not copyable.
+// as apply would have left them. Movable, not copyable; a moved-from object
+// throws std::logic_error from every call but assignment and destruction.
 class CMAESAskTell {
 public:
   CMAESAskTell(CMAESAskTell&&) noexcept;
@@ -214,7 +215,8 @@ public:
   ~CMAESAskTell();
 
   int dim() const;
-  // The largest number of points ask writes (the population size).
+  // The largest number of points ask writes: the population size, or the
+  // budget when that is smaller.
   int capacity() const;
   // Writes the points to evaluate next into points (dim doubles each, row
   // after row; with a box, the repaired points) and returns how many: at
@@ -241,6 +243,7 @@ private:
   friend class CMAESC;
   struct Impl;
   explicit CMAESAskTell(std::unique_ptr<Impl> impl);
+  Impl& live(const char* who) const;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -257,6 +260,7 @@ private:
 // process-wide buffer).
 class CMAESC {
 public:
+  // Every constructor refuses ndim < 1 with std::invalid_argument.
   CMAESC(tCMAESEval eval, int ndim);
   // The same box [minvalue, maxvalue] for every coordinate.
   CMAESC(tCMAESEval eval, int ndim, double minvalue, double maxvalue);
@@ -345,7 +349,9 @@ public:
                                                                  const double* cov) const;
   // The result of the last apply that ended normally.
   CMAESResult lastResult() const { return m_last; }
-  // A record as getInitParams makes it, owned and of the derived type.
+  // A record as getInitParams makes it, owned and of the derived type; a
+  // step size that is not positive and finite is refused with
+  // std::invalid_argument (getInitParams takes any).
   std::unique_ptr<LocalSearchParamsCMAES> newState(double sigma) const;
   // A search from sol and its fitness, with record params, driven through
   // ask and tell; sol must outlive it.

@@ -7,6 +7,7 @@
 #include "search/search_problem.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace cmaes_ls::detail {
 std::unique_ptr<CMAESSearch> newSearch(const double* sol, double fitness,
@@ -42,27 +43,37 @@ CMAESAskTell::CMAESAskTell(CMAESAskTell&&) noexcept = default;
 CMAESAskTell& CMAESAskTell::operator=(CMAESAskTell&&) noexcept = default;
 CMAESAskTell::~CMAESAskTell() = default;
 
-int CMAESAskTell::dim() const { return impl_->problem.dim; }
-int CMAESAskTell::capacity() const { return impl_->search->lambda(); }
+// A moved-from object has no search left: every call says so.
+CMAESAskTell::Impl& CMAESAskTell::live(const char* who) const {
+  if (!impl_)
+    throw std::logic_error(std::string("CMAESAskTell::") + who +
+                           ": this object was moved from and holds no search");
+  return *impl_;
+}
+
+int CMAESAskTell::dim() const { return live("dim").problem.dim; }
+int CMAESAskTell::capacity() const { return live("capacity").search->capacity(); }
 
 int CMAESAskTell::ask(double* points) {
-  const int count = impl_->search->ask(points);
-  impl_->writeBackIfDone();
+  Impl& impl = live("ask");
+  const int count = impl.search->ask(points);
+  impl.writeBackIfDone();
   return count;
 }
 
 void CMAESAskTell::tell(const double* fitness) {
-  impl_->search->tell(fitness);
-  impl_->writeBackIfDone();
+  Impl& impl = live("tell");
+  impl.search->tell(fitness);
+  impl.writeBackIfDone();
 }
 
 void CMAESAskTell::inject(const double* points, int count) {
-  impl_->search->inject(points, count);
+  live("inject").search->inject(points, count);
 }
 
-bool CMAESAskTell::done() const { return impl_->search->done(); }
+bool CMAESAskTell::done() const { return live("done").search->done(); }
 
-CMAESResult CMAESAskTell::result() const { return impl_->search->result(); }
+CMAESResult CMAESAskTell::result() const { return live("result").search->result(); }
 
 CMAESAskTell CMAESC::start(double* sol, double fitness, LocalSearchParamsPtr params,
                            void* eval_options) {

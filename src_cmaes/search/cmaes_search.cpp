@@ -29,6 +29,11 @@ namespace kn = cmaes_kernels;
 
 namespace {
 
+// The offspring one generation can evaluate: lambda, or the budget when that
+// is smaller (then the first generation is the last), so that a population
+// far above the budget costs no memory it cannot use. At least one column.
+int generationCapacity(int lambda, int maxeval) { return std::max(1, std::min(lambda, maxeval)); }
+
 // Below this dimension a search's loops are too short to share.
 const int kThreadsFromDimension = 192;
 
@@ -89,19 +94,20 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
       debug_(problem.debug),
       debug_at_(debug_at),
       lambda_(st_.lambda),
+      capacity_(generationCapacity(st_.lambda, problem.maxeval)),
       start_fitness_(fitness),
       start_sigma_(state.sigma),
       xmean_(N_),
       fit_better_(fitness),
-      arz_(N_, st_.lambda),
-      arx_(N_, st_.lambda),
-      arxvalid_(N_, st_.lambda),
-      arfitness_sel_(st_.lambda),
-      arfitness_raw_(st_.lambda),
-      arindex_(st_.lambda),
-      arindex_raw_(st_.lambda),
-      arx_bests_(N_, st_.mu),
-      arz_bests_(N_, st_.mu),
+      arz_(N_, capacity_),
+      arx_(N_, capacity_),
+      arxvalid_(N_, capacity_),
+      arfitness_sel_(capacity_),
+      arfitness_raw_(capacity_),
+      arindex_(capacity_),
+      arindex_raw_(capacity_),
+      arx_bests_(N_, std::min(st_.mu, capacity_)),
+      arz_bests_(N_, std::min(st_.mu, capacity_)),
       zmean_(N_, 1),
       zero_diagonal_(N_),
       triu_(0),
@@ -111,10 +117,10 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
       source_(options.source ? *options.source : Random::processWide()),
       point_(N_),
       bd_(static_cast<size_t>(N_) * N_),
-      left_(static_cast<size_t>(N_) * st_.mu),
-      right_(static_cast<size_t>(N_) * st_.mu),
-      scaled_(static_cast<size_t>(N_) * st_.mu),
-      transposed_(static_cast<size_t>(N_) * st_.mu),
+      left_(static_cast<size_t>(N_) * std::min(st_.mu, capacity_)),
+      right_(static_cast<size_t>(N_) * std::min(st_.mu, capacity_)),
+      scaled_(static_cast<size_t>(N_) * std::min(st_.mu, capacity_)),
+      transposed_(static_cast<size_t>(N_) * std::min(st_.mu, capacity_)),
       v_(N_),
       column_(N_) {
   for (int i = 0; i < N_; ++i) xmean_[i] = sol[i];
@@ -124,7 +130,7 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
   arfitness_sel_ = 0.0;
   arfitness_raw_ = 0.0;
   zero_diagonal_ = 0.0;
-  asked_.reserve(st_.lambda);
+  asked_.reserve(capacity_);
   if (options_.threads > 1 && N_ >= kThreadsFromDimension) {
     pool_ = std::make_unique<ThreadPool>(options_.threads);
     eigen_.setPool(pool_.get());
@@ -132,8 +138,8 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
   if (box_ == CMAESBoxHandling::transform && !problem_.lower.empty())
     transform_ = std::make_unique<BoundTransform>(problem_.lower, problem_.upper);
   if (current_) {
-    ys_.resize(static_cast<size_t>(N_) * st_.lambda);
-    zs_.resize(static_cast<size_t>(N_) * st_.lambda);
+    ys_.resize(static_cast<size_t>(N_) * capacity_);
+    zs_.resize(static_cast<size_t>(N_) * capacity_);
     ymean_.resize(N_);
     zmean_current_.resize(N_);
   }
@@ -289,10 +295,10 @@ void CMAESSearch::evaluate() {
 // whole generation even when it is cut short.
 void CMAESSearch::sample() {
   ++countiter_;
-  fillStandardNormal(arz_, source_);
+  drawDeviates();
   traceSamplingInputs();
   const int sampled = std::min(lambda_, stopeval_ - counteval_);
-  kn::sampleOffspring(xmean_.Store(), s_.sigma, s_.BD.Store(), N_, arz_.Store(), st_.lambda,
+  kn::sampleOffspring(xmean_.Store(), s_.sigma, s_.BD.Store(), N_, arz_.Store(), capacity_,
                       sampled, arx_.Store(), pool_.get());
   placeInjected(sampled);
   counteval_ += sampled;
@@ -301,6 +307,26 @@ void CMAESSearch::sample() {
     // is called once per counted offspring and never on a stale column.
     lambda_ = sampled;
     last_ = true;
+  }
+}
+
+// A generation's deviates, N rows of lambda drawn row by row. When the budget
+// ends the search within its first generation only its first columns are
+// kept, but the whole generation is drawn, so the source moves on as far as
+// it always did.
+void CMAESSearch::drawDeviates() {
+  if (capacity_ == st_.lambda) {
+    fillStandardNormal(arz_, source_);
+    return;
+  }
+  std::vector<double> dropped(std::min(st_.lambda - capacity_, 4096));
+  for (int i = 0; i < N_; ++i) {
+    source_.normals(arz_.Store() + static_cast<std::size_t>(i) * capacity_, capacity_);
+    for (int left = st_.lambda - capacity_; left > 0;) {
+      const int k = std::min(left, static_cast<int>(dropped.size()));
+      source_.normals(dropped.data(), k);
+      left -= k;
+    }
   }
 }
 

@@ -66,6 +66,8 @@ public:
   void inject(const double* points, int count);
   bool done() const { return done_; }
   int lambda() const { return st_.lambda; }
+  // The most points one ask writes: lambda, or the budget when smaller.
+  int capacity() const { return capacity_; }
   int dim() const { return N_; }
   CMAESResult result() const;
 
@@ -78,6 +80,7 @@ public:
 
 private:
   bool goesOn();
+  void drawDeviates();
   bool stopRuleFires();
   void noteGenerationBest();
   void endSearch(bool traced);
@@ -136,6 +139,7 @@ private:
   const int debug_at_;  // the process-wide trace setting, as the search began
 
   int lambda_;  // lowered once, when the budget cuts the last generation short
+  const int capacity_;  // columns of a generation's arrays
   int counteval_ = 0;
   int countiter_ = 0;
   bool last_ = false;
