@@ -92,6 +92,15 @@ std::vector<double> toPoint(py::handle value, int dim, const char* name) {
   return valuesOf(a);
 }
 
+std::vector<double> toStart(py::handle value, int dim) {
+  std::vector<double> x = toPoint(value, dim, "x0");
+  for (int i = 0; i < dim; ++i)
+    if (!std::isfinite(x[i]))
+      valueError("x0[" + std::to_string(i) + "] is " + reprOf(x[i]) +
+                 ": the start of a search must be finite");
+  return x;
+}
+
 std::vector<double> toBound(py::handle value, int dim, const char* name) {
   const py::array a = numericArray(value, name);
   std::vector<double> bound;

@@ -24,6 +24,10 @@ bool realValue(PyObject* value, double& out);
 // A sequence of exactly dim real numbers, as float64 values.
 std::vector<double> toPoint(pybind11::handle value, int dim, const char* name);
 
+// A search's start: a point of dim finite real numbers (a NaN or infinite
+// coordinate would spend the whole budget on points the objective never sees).
+std::vector<double> toStart(pybind11::handle value, int dim);
+
 // A scalar (repeated dim times) or a sequence of dim finite real numbers.
 std::vector<double> toBound(pybind11::handle value, int dim, const char* name);
 

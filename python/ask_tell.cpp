@@ -17,10 +17,11 @@ Search::Search(py::object problem, py::handle x0, py::handle f0, py::handle stat
       m_stateObject(py::reinterpret_borrow<py::object>(state)),
       m_problem(problem.cast<LocalSearch&>()) {
   SearchState& record = m_problem.checkedState(state);
-  m_x = toPoint(x0, m_problem.dim(), "x0");
+  m_x = toStart(x0, m_problem.dim());
   const double fitness = toNumber(f0, "f0");
   m_best.start(m_x.data(), m_problem.dim(), fitness);
   RunningSearch running(m_problem);
+  m_claim.take(record, false);
   // The callables the problem has now; the search's own, for its life.
   m_callbacks = std::make_unique<SearchCallbacks>(m_problem.objective(), m_problem.finish(),
                                                   m_problem.observer(), m_problem.point(), m_best,
@@ -36,11 +37,24 @@ Search::Search(py::object problem, py::handle x0, py::handle f0, py::handle stat
   facade.setFinish(notFinish);
   facade.setNoticeHandler(&logNotice, nullptr);
   m_asked.resize(static_cast<size_t>(m_run->capacity()) * m_problem.dim());
+  releaseStateIfDone();
+}
+
+// A search dropped before its end still reports its repeated notice.
+Search::~Search() {
+  if (m_callbacks) m_callbacks->flushRepeatedNotice();
+}
+
+void Search::releaseStateIfDone() {
+  if (!m_run->done()) return;
+  m_claim.release();
+  m_callbacks->flushRepeatedNotice();
 }
 
 py::object Search::ask() {
   RunningSearch running(m_problem);
   const int k = m_run->ask(m_asked.data());
+  releaseStateIfDone();
   m_callbacks->raisePending();
   m_pending = k;
   py::array_t<double> X({k, m_problem.dim()});
@@ -49,11 +63,17 @@ py::object Search::ask() {
 }
 
 void Search::tell(py::handle values) {
+  if (m_pending <= 0 && m_run->done()) {
+    if (py::len(values) == 0) return;
+    throw py::value_error("tell after the search ended (search.done is True): it asks for no "
+                          "more points, so there are no values to tell");
+  }
   if (m_pending < 0) throw py::value_error("tell before ask: ask for the points first");
   std::vector<double> fitness(static_cast<size_t>(m_pending));
   batchValues(values, m_pending, fitness.data());
   RunningSearch running(m_problem);
   m_run->tell(fitness.data());
+  releaseStateIfDone();
   m_callbacks->raisePending();
   for (int i = 0; i < m_pending; ++i)
     m_best.offer(m_asked.data() + static_cast<size_t>(i) * m_problem.dim(), m_problem.dim(),

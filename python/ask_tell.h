@@ -21,6 +21,9 @@ public:
   // From x0 (fitness f0) with state, on the settings problem has now.
   Search(pybind11::object problem, pybind11::handle x0, pybind11::handle f0,
          pybind11::handle state);
+  ~Search();
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
 
   // The points to evaluate next, a k x dim array (0 rows once done).
   pybind11::object ask();
@@ -31,11 +34,13 @@ public:
   pybind11::tuple result() const;
 
 private:
+  void releaseStateIfDone();
   pybind11::object m_problemObject, m_stateObject;
   LocalSearch& m_problem;
   std::vector<double> m_x;  // sol of the run: the best point once done
   BestSoFar m_best;
   std::unique_ptr<SearchCallbacks> m_callbacks;
+  StateClaim m_claim;  // the state, until the search is done
   std::unique_ptr<CMAESAskTell> m_run;
   std::vector<double> m_asked;
   int m_pending = -1;  // points asked and not yet told; -1: none asked

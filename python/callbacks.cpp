@@ -128,14 +128,49 @@ void SearchCallbacks::observe(const CMAESGeneration& g, void* data) {
   Py_DECREF(result);
 }
 
+namespace {
+
+void logWarning(const std::string& text) {
+  py::module_::import("logging").attr("getLogger")("cmaes_ls").attr("warning")("%s", text);
+}
+
+}  // namespace
+
+// With the GIL held. An exception raised by logging here has nowhere to go.
+void SearchCallbacks::flushRepeatedNotice() {
+  std::vector<std::string> lines;
+  for (const std::string& text : repeatedNotices) {
+    const int repeats = noticeRepeats[text];
+    lines.push_back(text + " (repeated " + std::to_string(repeats) +
+                    (repeats == 1 ? " more time" : " more times") + " in this search)");
+  }
+  noticeRepeats.clear();
+  repeatedNotices.clear();
+  try {
+    for (const std::string& line : lines) logWarning(line);
+  } catch (py::error_already_set& e) {
+    e.discard_as_unraisable("cmaes_ls notice");
+  }
+}
+
 // The library may give a notice where it cannot take an exception: one
 // raised by logging (a signal's, most often) is kept for the search's next
-// call into Python, or reported as unraisable outside a search.
+// call into Python, or reported as unraisable outside a search. A safeguard
+// can give the same notice in every generation: a search logs it once, and
+// its count at the end.
 void logNotice(const char* text, void* data) {
   auto* search = static_cast<SearchCallbacks*>(data);
+  if (search != nullptr) {
+    const auto seen = search->noticeRepeats.find(text);
+    if (seen != search->noticeRepeats.end()) {
+      if (seen->second++ == 0) search->repeatedNotices.push_back(text);
+      return;
+    }
+    search->noticeRepeats.emplace(text, 0);
+  }
   const Interpreter python(search == nullptr || search->unlocked);
   try {
-    py::module_::import("logging").attr("getLogger")("cmaes_ls").attr("warning")("%s", text);
+    logWarning(text);
   } catch (py::error_already_set& e) {
     if (search != nullptr && !search->pending)
       search->pending.emplace(std::move(e));

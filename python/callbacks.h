@@ -9,6 +9,8 @@
 #include <pybind11/pybind11.h>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cmaes_py {
@@ -61,6 +63,24 @@ struct SearchCallbacks {
   // the signal arrives then), raised again at the next call from the search.
   std::optional<pybind11::error_already_set> pending;
   void raisePending();
+  // A notice given before in this search is counted, not logged again: the
+  // counts go out when the search ends, one line per repeated notice.
+  std::unordered_map<std::string, int> noticeRepeats;
+  std::vector<std::string> repeatedNotices;  // in the order first repeated
+  void flushRepeatedNotice();
+};
+
+// Logs a search's repeated notice when the search ends, however it ends;
+// made with the GIL held, and destroyed with it.
+class RepeatedNoticeAtEnd {
+public:
+  explicit RepeatedNoticeAtEnd(SearchCallbacks& callbacks) : m_callbacks(callbacks) {}
+  ~RepeatedNoticeAtEnd() { m_callbacks.flushRepeatedNotice(); }
+  RepeatedNoticeAtEnd(const RepeatedNoticeAtEnd&) = delete;
+  RepeatedNoticeAtEnd& operator=(const RepeatedNoticeAtEnd&) = delete;
+
+private:
+  SearchCallbacks& m_callbacks;
 };
 
 // The GIL for one call into Python from a search that runs without it.

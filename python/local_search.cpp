@@ -32,7 +32,7 @@ py::object checkedCallable(py::object f, const char* name) {
 
 bool RunningSearch::s_processWideSourceInUse = false;
 
-RunningSearch::RunningSearch(LocalSearch& search) : m_search(search) {
+RunningSearch::RunningSearch(LocalSearch& search, bool unlocked) : m_search(search) {
   if (search.m_running)
     throw std::runtime_error(
         "cmaes_ls: a search of this LocalSearch is already running (from another thread or "
@@ -43,11 +43,13 @@ RunningSearch::RunningSearch(LocalSearch& search) : m_search(search) {
         "thread or from inside the objective); give each LocalSearch a seed to run searches at "
         "the same time");
   search.m_running = true;
+  search.m_searchThread = unlocked ? std::this_thread::get_id() : std::thread::id();
   if (!search.seeded()) s_processWideSourceInUse = true;
 }
 
 RunningSearch::~RunningSearch() {
   m_search.m_running = false;
+  m_search.m_searchThread = std::thread::id();
   if (!m_search.seeded()) s_processWideSourceInUse = false;
 }
 
@@ -123,7 +125,15 @@ void LocalSearch::setObserver(py::object observer) {
   m_observer = observer.is_none() ? observer : checkedCallable(observer, "observer");
 }
 
+// A search running without the GIL draws from the source meanwhile: it is
+// read only from that search's own thread (its callbacks) and changed only
+// between searches.
 std::string LocalSearch::randomState() const {
+  if (m_running && m_searchThread != std::thread::id() &&
+      m_searchThread != std::this_thread::get_id())
+    throw std::runtime_error(
+        "cmaes_ls: random_state() while a search of this LocalSearch runs in another thread; "
+        "its source changes with every generation: take it once the search has ended");
   std::ostringstream out;
   if (m_source)
     m_source->save(out);
@@ -135,6 +145,10 @@ std::string LocalSearch::randomState() const {
 // As the module's set_random_state: the source is left as it was when the
 // text is refused.
 void LocalSearch::setRandomState(py::handle text) {
+  if (m_source && m_running)
+    throw std::runtime_error(
+        "cmaes_ls: set_random_state() while a search of this LocalSearch runs; the search "
+        "draws from that source: set it once the search has ended");
   if (!m_source) {
     py::module_::import("cmaes_ls._core").attr("set_random_state")(text);
     return;
@@ -187,6 +201,29 @@ void LocalSearch::installBatch(SearchCallbacks& callbacks) {
   });
 }
 
+namespace {
+
+// The values of the rows of X through executor.map. A client whose map gives
+// futures and whose gather turns them into values (dask's Client) is asked
+// for them; other futures are refused with what to pass instead.
+py::object executorValues(py::object executor, py::object objective, py::object X) {
+  py::object list = py::module_::import("builtins").attr("list");
+  const bool gathers = py::hasattr(executor, "gather") && py::hasattr(executor, "submit");
+  py::object mapped = list(executor.attr("map")(objective, gathers ? list(X) : X));
+  if (gathers) return list(executor.attr("gather")(mapped));
+  for (py::handle value : mapped) {
+    double number = 0.0;
+    if (!realValue(value.ptr(), number) && py::hasattr(value, "result"))
+      throw py::type_error(std::string("executor.map gave ") + Py_TYPE(value.ptr())->tp_name +
+                           " objects, not values: pass an executor whose map returns the "
+                           "values (for a dask Client, client.get_executor(), or the client "
+                           "itself)");
+  }
+  return mapped;
+}
+
+}  // namespace
+
 void LocalSearch::evaluateBatch(SearchCallbacks& callbacks, const double* points, int count,
                                 double* fitness) {
   const Interpreter python(callbacks.unlocked);
@@ -198,8 +235,7 @@ void LocalSearch::evaluateBatch(SearchCallbacks& callbacks, const double* points
   if (m_evaluation.vectorized)
     returned = callbacks.objective(X);
   else
-    returned = py::module_::import("builtins").attr("list")(
-        m_evaluation.executor.attr("map")(callbacks.objective, X));
+    returned = executorValues(m_evaluation.executor, callbacks.objective, X);
   batchValues(returned, count, fitness);
   for (int i = 0; i < count; ++i) m_best.offer(points + static_cast<size_t>(i) * m_dim, m_dim, fitness[i]);
 }
@@ -228,13 +264,15 @@ private:
 
 py::tuple LocalSearch::apply(py::handle x0, py::handle f0, py::handle given) {
   SearchState& state = checkedState(given);
-  std::vector<double> x = toPoint(x0, m_dim, "x0");
+  std::vector<double> x = toStart(x0, m_dim);
   double fitness = toNumber(f0, "f0");
 
-  RunningSearch running(*this);
+  RunningSearch running(*this, seeded());
+  const StateClaim claim(state, seeded());
   m_best.start(x.data(), m_dim, fitness);
   CallbacksFor resetting(*m_facade);
   const std::unique_ptr<SearchCallbacks> callbacks = callbacksNow();
+  const RepeatedNoticeAtEnd repeated(*callbacks);
   if (seeded()) {
     // A search with its own source may run beside others: the library
     // works without the GIL, and each call into Python takes it. One on

@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace cmaes_py {
@@ -84,6 +85,7 @@ private:
   std::unique_ptr<RandomSource> m_source;  // null: the process-wide source
   Evaluation m_evaluation;
   bool m_running = false;
+  std::thread::id m_searchThread;  // of a search running without the GIL
   pybind11::object m_lastX, m_lastState;  // of the last apply that ended normally
   bool m_haveResult = false;
 
@@ -96,7 +98,10 @@ private:
 // refused with RuntimeError.
 class RunningSearch {
 public:
-  explicit RunningSearch(LocalSearch& search);
+  // unlocked: the search runs without the GIL in this thread.
+  explicit RunningSearch(LocalSearch& search, bool unlocked = false);
+  // A search draws from the process-wide random source now.
+  static bool processWideSourceInUse() { return s_processWideSourceInUse; }
   ~RunningSearch();
   RunningSearch(const RunningSearch&) = delete;
   RunningSearch& operator=(const RunningSearch&) = delete;

@@ -2,6 +2,7 @@
 #include "random_source.h"
 
 #include "arguments.h"
+#include "local_search.h"
 #include "state_text.h"
 
 #include <cmaes_ls/random.h>
@@ -24,7 +25,17 @@ std::string savedRandomState() {
 
 // The generator is left as it was when the text is refused, also when the
 // refusal comes after the library's loader took the state in.
+// A search on the process-wide source draws from it meanwhile (from inside
+// its objective is the only place such a call can come from).
+void refuseWhileDrawnFrom(const char* call) {
+  if (RunningSearch::processWideSourceInUse())
+    throw std::runtime_error(std::string("cmaes_ls: ") + call +
+                             " while a search draws from the process-wide random source; call "
+                             "it once the search has ended");
+}
+
 void loadRandomState(py::handle text) {
+  refuseWhileDrawnFrom("set_random_state()");
   std::istringstream in(textBytes(text, "random state"));
   const std::string before = savedRandomState();
   Random::load(in);
@@ -43,6 +54,7 @@ void bindRandomSource(py::module_& m) {
   m.def(
       "seed",
       [](py::handle seed) {
+        refuseWhileDrawnFrom("seed()");
         Random::setSeed(static_cast<std::uint32_t>(toInteger(seed, "seed", 0, 4294967295L)));
       },
       py::arg("seed"),

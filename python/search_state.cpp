@@ -19,6 +19,41 @@ SearchState::SearchState(int dim, double sigma)
 SearchState::SearchState(std::unique_ptr<LocalSearchParamsCMAES> record)
     : m_record(std::move(record)) {}
 
+void StateClaim::take(SearchState& state, bool unlocked) {
+  release();
+  if (state.m_inUse)
+    throw std::runtime_error(
+        "cmaes_ls: this State is in use by a search that has not ended (in another thread, "
+        "the one whose objective is running, or a Search not yet done); a state serves one "
+        "search at a time");
+  state.m_inUse = true;
+  state.m_searchThread = unlocked ? std::this_thread::get_id() : std::thread::id();
+  m_state = &state;
+}
+
+const LocalSearchParamsCMAES& SearchState::readable() const {
+  if (m_inUse && m_searchThread != std::thread::id() &&
+      m_searchThread != std::this_thread::get_id())
+    throw std::runtime_error(
+        "cmaes_ls: this State is being adapted by a search in another thread; read it once "
+        "that search has ended");
+  return *m_record;
+}
+
+void StateClaim::release() {
+  if (m_state) {
+    m_state->m_inUse = false;
+    m_state->m_searchThread = std::thread::id();
+  }
+  m_state = nullptr;
+}
+
+void refuseWhileInUse(const SearchState& state, const char* what) {
+  if (state.inUse())
+    throw std::runtime_error(std::string("cmaes_ls: ") + what +
+                             " while a search uses this State; wait for the search to end");
+}
+
 namespace {
 
 // Copies of the record's members, so that Python never holds on to
@@ -34,7 +69,7 @@ py::object vectorOf(const NEWMAT::GeneralMatrix& v) { return toArray(v.Store(), 
 // Pickling goes through the library's own exact text form of the record.
 py::str savedText(const SearchState& s) {
   std::ostringstream out;
-  s.record().save(out);
+  s.readable().save(out);
   return out.str();
 }
 
@@ -56,7 +91,7 @@ void setState(py::detail::value_and_holder& self, py::handle text) {
 
 std::string describe(const SearchState& s) {
   return "<cmaes_ls.State dim=" + std::to_string(s.dim()) +
-         " sigma=" + py::repr(py::float_(s.record().sigma)).cast<std::string>() + ">";
+         " sigma=" + py::repr(py::float_(s.readable().sigma)).cast<std::string>() + ">";
 }
 
 }  // namespace
@@ -67,24 +102,28 @@ void bindSearchState(py::module_& m) {
                           "its decomposition and the evolution paths), carried from one apply "
                           "call to the next. Made by LocalSearch.new_state.")
       .def_property_readonly("dim", &SearchState::dim)
-      .def_property_readonly("sigma", [](const SearchState& s) { return s.record().sigma; },
+      .def_property_readonly("sigma", [](const SearchState& s) { return s.readable().sigma; },
                              "Global step size.")
-      .def_property_readonly("maxsigma", [](const SearchState& s) { return s.record().maxsigma; },
+      .def_property_readonly("maxsigma", [](const SearchState& s) { return s.readable().maxsigma; },
                              "Step size of the last improvement.")
-      .def_property_readonly("B", [](const SearchState& s) { return matrixOf(s.record().B); },
+      .def_property_readonly("B", [](const SearchState& s) { return matrixOf(s.readable().B); },
                              "Eigenvectors of C, one per column (a copy).")
-      .def_property_readonly("BD", [](const SearchState& s) { return matrixOf(s.record().BD); },
+      .def_property_readonly("BD", [](const SearchState& s) { return matrixOf(s.readable().BD); },
                              "B times D (a copy).")
-      .def_property_readonly("C", [](const SearchState& s) { return matrixOf(s.record().C); },
+      .def_property_readonly("C", [](const SearchState& s) { return matrixOf(s.readable().C); },
                              "Covariance matrix (a copy).")
-      .def_property_readonly("D", [](const SearchState& s) { return vectorOf(s.record().D); },
+      .def_property_readonly("D", [](const SearchState& s) { return vectorOf(s.readable().D); },
                              "Axis lengths, the diagonal of D (a copy).")
-      .def_property_readonly("pc", [](const SearchState& s) { return vectorOf(s.record().pc); },
+      .def_property_readonly("pc", [](const SearchState& s) { return vectorOf(s.readable().pc); },
                              "Evolution path of the covariance matrix (a copy).")
-      .def_property_readonly("ps", [](const SearchState& s) { return vectorOf(s.record().ps); },
+      .def_property_readonly("ps", [](const SearchState& s) { return vectorOf(s.readable().ps); },
                              "Evolution path of the step size (a copy).")
       .def(
-          "reset", [](SearchState& s, py::handle sigma) { s.record().reset(toStepSize(sigma)); },
+          "reset",
+          [](SearchState& s, py::handle sigma) {
+            refuseWhileInUse(s, "cannot reset the state");
+            s.record().reset(toStepSize(sigma));
+          },
           py::arg("sigma"), "Back to identity covariance and zero paths with step size sigma.")
       .def("__getstate__", &savedText)
       .def("__setstate__", &setState, py::detail::is_new_style_constructor(), py::arg("state"))

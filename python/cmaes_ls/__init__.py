@@ -49,7 +49,9 @@ class Result:
 def _with_best_so_far(error: BaseException, problem: "LocalSearch") -> None:
     """Lets an exception out of a search carry the best point so far."""
     x, f = problem._best_so_far()
-    if x is None:
+    # A search refused inside another one's objective, or an exception out
+    # of a nested search, already carries the point.
+    if x is None or hasattr(error, "best_x"):
         return
     error.best_x, error.best_f = x, f
     error.add_note("cmaes_ls: the best point so far, f = %r: error.best_x" % f)

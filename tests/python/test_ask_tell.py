@@ -108,6 +108,39 @@ def test_ask_tell_misuse_is_refused():
     assert not search.done and search.result.evaluations == 8
 
 
+def test_tell_after_the_end_says_so():
+    ls = cmaes_ls.LocalSearch(rosenbrock, DIM, max_evals=8, seed=11)
+    search = ls.start(X0, rosenbrock(X0), ls.new_state(0.4))
+    search.tell([rosenbrock(row) for row in search.ask()])
+    assert search.done
+    with pytest.raises(ValueError, match=r"tell after the search ended \(search.done is True\)"):
+        search.tell(np.zeros(8))
+    search.tell(search.ask())  # no points, no values: nothing to refuse
+    assert search.result.evaluations == 8
+
+
+class FakeDaskClient:
+    """What a dask Client does with map and gather: map submits each point
+    and gives its future, gather waits for the values."""
+
+    def __init__(self, pool, gathers=True):
+        self.pool = pool
+        if gathers:
+            self.gather = lambda futures: [f.result() for f in futures]
+            self.submit = pool.submit
+
+    def map(self, f, points):
+        return [self.pool.submit(f, x) for x in points]
+
+
+def test_an_executor_whose_map_gives_futures():
+    with ThreadPoolExecutor(2) as threads:
+        assert by_batch("box", executor=FakeDaskClient(threads)) == by_apply("box")
+        with pytest.raises(TypeError, match="executor.map gave Future objects, not values: "
+                                            r".*client.get_executor\(\)"):
+            by_batch("box", executor=FakeDaskClient(threads, gathers=False))
+
+
 @pytest.mark.parametrize("returned,error,message", [
     (lambda X: np.zeros(len(X) + 1), ValueError, "must return 8 values (one per point), got shape (9,)"),
     (lambda X: 1.0, ValueError, "must return 8 values"),

@@ -84,6 +84,9 @@ APPLY = [
     (dict(x0=[1j, 0, 0]), TypeError, "x0 must hold real numbers"),
     (dict(x0=[True, False, True]), TypeError, "x0 must hold real numbers"),
     (dict(x0=None), TypeError, "x0 must hold real numbers, got NoneType"),
+    (dict(x0=[0.0, math.nan, 0.0]), ValueError, "x0[1] is nan: the start of a search must be finite"),
+    (dict(x0=[math.inf, 0.0, 0.0]), ValueError, "x0[0] is inf: the start of a search must be finite"),
+    (dict(x0=[0.0, 0.0, -math.inf]), ValueError, "x0[2] is -inf: the start of a search must be finite"),
     (dict(f0="1.0"), TypeError, "f0 must be a real number, got str"),
     (dict(f0=None), TypeError, "f0 must be a real number, got NoneType"),
     (dict(f0=1 + 0j), TypeError, "f0 must be a real number, got complex"),
@@ -204,8 +207,54 @@ def test_a_search_inside_the_objective_is_refused():
         return 0.0
 
     outer = make(f, max_evals=20)
-    with pytest.raises(RuntimeError, match="already running"):
+    with pytest.raises(RuntimeError, match="already running") as e:
         outer.apply([0.0, 0.0, 0.0], 0.0, outer.new_state(1.0))
+    # The note on the best point so far, once.
+    assert [n.startswith("cmaes_ls: the best point so far") for n in e.value.__notes__] == [True]
+
+
+def test_a_search_on_the_state_in_use_inside_the_objective_is_refused():
+    other = make(Counting(), max_evals=20, seed=2)
+    state = None
+
+    def f(x):
+        other.apply(x, 0.0, state)
+        return 0.0
+
+    outer = make(f, max_evals=20)
+    state = outer.new_state(1.0)
+    before = pickle.dumps(state)
+    with pytest.raises(RuntimeError, match="this State is in use by a search that has not ended"):
+        outer.apply([0.0, 0.0, 0.0], 0.0, state)
+    # Refused before it changed anything; the state serves again afterwards.
+    assert pickle.dumps(state) == before
+    other.apply([0.0, 0.0, 0.0], 0.0, state)
+
+
+def test_a_state_stays_taken_by_a_search_until_it_is_done():
+    ls = make(Counting(), max_evals=12)
+    state = ls.new_state(1.0)
+    search = ls.start([0.0, 0.0, 0.0], 0.0, state)
+    uses = [lambda: ls.apply([0.0, 0.0, 0.0], 0.0, state),
+            lambda: ls.start([0.0, 0.0, 0.0], 0.0, state),
+            lambda: state.reset(1.0)]
+    for use in uses:
+        with pytest.raises(RuntimeError, match="State"):
+            use()
+    pickle.dumps(state)  # reading it between calls is safe
+    while not search.done:
+        X = search.ask()
+        search.tell([float(np.dot(x, x)) for x in X])
+    for use in uses:
+        use()
+
+
+def test_a_dropped_search_gives_its_state_back():
+    ls = make(Counting(), max_evals=12)
+    state = ls.new_state(1.0)
+    search = ls.start([0.0, 0.0, 0.0], 0.0, state)
+    del search
+    ls.apply([0.0, 0.0, 0.0], 0.0, state)
 
 
 @pytest.mark.parametrize("seed,error,message", [

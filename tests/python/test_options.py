@@ -137,6 +137,17 @@ def test_notices_go_to_the_logger_not_to_standard_output(caplog, capfd):
     assert capfd.readouterr().out == ""
 
 
+def test_a_repeated_notice_is_logged_once_with_its_count(caplog):
+    # sum has no minimum: the same safeguard notice in many generations.
+    ls = cmaes_ls.LocalSearch(sum, 3, max_evals=20000, seed=1)
+    with caplog.at_level(logging.WARNING, logger="cmaes_ls"):
+        one_search(ls)
+    lines = [r.getMessage() for r in caplog.records if r.name == "cmaes_ls"]
+    assert len(lines) == len(set(lines)) and len(lines) >= 2
+    counted = [line for line in lines if " more times in this search)" in line]
+    assert counted and all(line.split(" (repeated ")[0] in lines for line in counted)
+
+
 def test_minimize_is_one_search_with_its_result():
     calls = []
 

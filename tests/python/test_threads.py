@@ -86,3 +86,75 @@ def test_a_second_search_at_the_same_time_is_refused(second):
     finally:
         release.set()
         worker.join()
+
+
+def waiting_search(seed=5):
+    """A seeded search in a thread, held inside its first objective call
+    until release is set."""
+    inside, release = threading.Event(), threading.Event()
+
+    def waiting(x):
+        inside.set()
+        release.wait(30)
+        return objective(x)
+
+    ls = cmaes_ls.LocalSearch(waiting, DIM, max_evals=20, seed=seed)
+    state = ls.new_state(1.0)
+    worker = threading.Thread(target=lambda: ls.apply(np.zeros(DIM), 1.0, state))
+    return ls, state, worker, inside, release
+
+
+def test_one_state_in_two_searches_at_the_same_time_is_refused():
+    ls, state, worker, inside, release = waiting_search()
+    other = cmaes_ls.LocalSearch(objective, DIM, max_evals=20, seed=6)
+    worker.start()
+    try:
+        assert inside.wait(30)
+        with pytest.raises(RuntimeError, match="this State is in use by a search"):
+            other.apply(np.zeros(DIM), 1.0, state)
+        with pytest.raises(RuntimeError, match="this State is in use by a search"):
+            other.start(np.zeros(DIM), 1.0, state)
+        # Its record changes meanwhile: it is not read from here either.
+        for read in [lambda: state.sigma, lambda: state.C, lambda: state.__getstate__(), repr]:
+            with pytest.raises(RuntimeError, match="being adapted by a search in another thread"):
+                read(state) if read is repr else read()
+    finally:
+        release.set()
+        worker.join()
+    assert state.sigma > 0 and other.apply(np.zeros(DIM), 1.0, state)[1] <= 1.0
+
+
+def test_the_random_state_of_a_running_search_is_left_alone():
+    ls, state, worker, inside, release = waiting_search()
+    before = ls.random_state()
+    worker.start()
+    try:
+        assert inside.wait(30)
+        with pytest.raises(RuntimeError, match="set_random_state\\(\\) while a search of this"):
+            ls.set_random_state(before)
+        with pytest.raises(RuntimeError, match="random_state\\(\\) while a search of this"):
+            ls.random_state()
+    finally:
+        release.set()
+        worker.join()
+    # Once it has ended, both serve again: the search replays from before.
+    after = ls.random_state()
+    ls.set_random_state(before)
+    assert ls.random_state() == before != after
+
+
+def test_the_process_wide_source_is_left_alone_while_a_search_draws_from_it():
+    calls = []
+
+    def f(x):
+        for call in [lambda: cmaes_ls.set_random_state(cmaes_ls.random_state()),
+                     lambda: cmaes_ls.seed(3)]:
+            with pytest.raises(RuntimeError, match="while a search draws from the process-wide"):
+                call()
+        calls.append(1)
+        return objective(x)
+
+    ls = cmaes_ls.LocalSearch(f, DIM, max_evals=10)
+    ls.apply(np.zeros(DIM), 1.0, ls.new_state(1.0))
+    assert len(calls) == 10
+    cmaes_ls.seed(3)
