@@ -180,9 +180,10 @@ TEST(Population, FarAboveTheBudgetCostsOnlyWhatTheBudgetUses) {
   EXPECT_EQ(f, expected_f);
   EXPECT_EQ(facade.lastResult().evaluations, budget);
   EXPECT_EQ(savedText(source), savedText(reference));
-  // The strategy's weights of half a million parents are 4 MB each; an
-  // array of a million offspring would be 40 MB.
-  EXPECT_LT(peak, std::size_t(20) << 20) << peak;
+  // The strategy's constants for a million offspring take some 24 MB; one
+  // array of a million offspring of five coordinates would take 40 MB, and
+  // a generation has several.
+  EXPECT_LT(peak, std::size_t(40) * 1000 * 1000) << peak;
 }
 
 }  // namespace
