@@ -12,6 +12,7 @@ KIND = "cmaes_run"   # sweep.json's "kind" for these sweeps (ee_ml's have none)
 CONFIG_FIELDS = ["algorithm", "function", "dim", "instance", "budget", "sigma", "box"]
 # The progress lines count evaluations; there are no generations.
 X_AXES = ("evaluations",)
+ECDF_PANELS = "dimension"   # one ECDF panel per dimension, a curve per algorithm
 
 parse = suite_output.parse
 is_complete = suite_output.is_complete

@@ -10,11 +10,13 @@ from . import targets as fixed_target
 from .template import FIELD_NAMES, SEED_FIELD, write_run_file
 
 NAME = "ee_ml"
+KIND = "ee_ml"   # its sweep.json carries no kind: they were written before kinds
 # The fields of a configuration, in the file's order (the seed is the run's).
 CONFIG_FIELDS = [name for name in FIELD_NAMES if name != SEED_FIELD]
 # What ee_ml minimises: the sum of squares of its n_x variables.
 FUNCTION = "sphere"
 X_AXES = ("evaluations", "generation")
+ECDF_PANELS = "config"   # one ECDF curve per configuration, on one axes
 
 parse = output.parse
 is_complete = output.is_complete

@@ -6,7 +6,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file backend)
 
-from . import adapters, cmaes_run, ee_ml, files, plotlayout, plotstyle, stats  # noqa: E402
+from . import adapters, files, plotlayout, plotstyle, stats  # noqa: E402
 from . import targets as fixed_target  # noqa: E402
 
 SIZE, DPI = plotlayout.SIZE, plotlayout.DPI
@@ -45,7 +45,7 @@ def _legend(fig, ax, count, **inside):
 X_AXES = ("evaluations", "generation")
 
 
-def _curves(results, config_id, x, adapter=ee_ml):
+def _curves(results, config_id, x, adapter):
     """x position -> best-so-far values over the config's completed runs."""
     by_position = {}
     for run, values, result in results:
@@ -156,9 +156,11 @@ def ecdf(path, manifest, runs_of, fields, targets):
 
 def write(directory, manifest, results, fields, x="evaluations", runs_of=None, targets=()):
     convergence(os.path.join(directory, "convergence.png"), manifest, results, fields, x)
-    if runs_of is not None and adapters.of(manifest) is cmaes_run:
+    adapter = adapters.of(manifest)
+    if runs_of is not None and adapter.ECDF_PANELS == "dimension":
         from . import suite_plots
-        suite_plots.ecdf(os.path.join(directory, "ecdf.png"), manifest, results, targets)
+        suite_plots.ecdf(os.path.join(directory, "ecdf.png"), manifest, results, targets,
+                         adapter)
     elif runs_of is not None:
         ecdf(os.path.join(directory, "ecdf.png"), manifest, runs_of, fields, targets)
     final_boxes(os.path.join(directory, "final.png"), manifest, results, fields)

@@ -5,7 +5,6 @@ import sys
 import threading
 import time
 
-from . import ee_ml
 from .runs import OUTPUT, TIME, judged
 
 # Seconds between two lines; SWEEP_PROGRESS_SECONDS changes it.
@@ -31,7 +30,7 @@ def duration(seconds):
 class Counter:
     """The state of the pending runs, each looked at until it has ended."""
 
-    def __init__(self, directory, run_dirs, adapter=ee_ml):
+    def __init__(self, directory, run_dirs, adapter):
         self.directory = directory
         self.adapter = adapter
         self.started = time.time()
@@ -88,7 +87,7 @@ class Counter:
 class Reporter:
     """Prints a progress line every interval() seconds until stopped."""
 
-    def __init__(self, directory, run_dirs, stream=None, adapter=ee_ml):
+    def __init__(self, directory, run_dirs, adapter, stream=None):
         self.counter = Counter(directory, run_dirs, adapter)
         self.stream = stream or sys.stdout
         self.stop_event = threading.Event()

@@ -3,7 +3,7 @@ summary.csv (also printed) and times.csv."""
 import csv
 import os
 
-from . import adapters, ee_ml, files, output, stats
+from . import adapters, files, output, stats
 from . import manifest as manifest_io
 from .runs import TIME, has_started, judged, read_errors, read_output, read_run_info
 
@@ -20,7 +20,7 @@ def _format(value):
     return "%.6e" % value
 
 
-def run_result(directory, run, live, adapter=ee_ml):
+def run_result(directory, run, live, adapter):
     """A run's result; 'pending' for one not started yet, or not finished
     while the sweep still runs (live)."""
     if not has_started(directory, run):
@@ -55,7 +55,7 @@ def collect(directory, manifest, live):
             for run in manifest["runs"]]
 
 
-def progress_rows(results, fields, tag, adapter=ee_ml):
+def progress_rows(results, fields, tag, adapter):
     for run, values, result in results:
         if result.status == "ok":
             for entry in result.progress:

@@ -7,7 +7,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after choosing the file backend)
 
-from . import cmaes_run, files, plotlayout  # noqa: E402
+from . import files, plotlayout  # noqa: E402
 from . import targets as fixed_target  # noqa: E402
 
 # One colour and line style per algorithm, whichever are swept.
@@ -19,14 +19,14 @@ def grid_values(manifest, field):
     return next(g["values"] for g in manifest["grid"] if g["field"] == field)
 
 
-def runs_by_algorithm_and_dim(manifest, results):
+def runs_by_algorithm_and_dim(results, adapter):
     """{(algorithm, dim): [fixed-target runs]} of the completed runs."""
     grouped = {}
     for run, values, result in results:
         if result.status == "ok":
-            grouped.setdefault((values["algorithm"], values["dim"]), []).append(
-                fixed_target.Run(cmaes_run.run_trace(values, result),
-                                 cmaes_run.run_budget(values, result)))
+            grouped.setdefault((values["algorithm"], adapter.dimension(values)), []).append(
+                fixed_target.Run(adapter.run_trace(values, result),
+                                 adapter.run_budget(values, result)))
     return grouped
 
 
@@ -40,9 +40,9 @@ def curve(runs, targets, dim):
     return [x / dim for x in xs], ys
 
 
-def draw_ecdf(manifest, results, targets):
+def draw_ecdf(manifest, results, targets, adapter):
     dims = grid_values(manifest, "dim")
-    grouped = runs_by_algorithm_and_dim(manifest, results)
+    grouped = runs_by_algorithm_and_dim(results, adapter)
     fig, axes = plt.subplots(1, len(dims), figsize=(4.2 * len(dims), 3.8), squeeze=False,
                              sharey=True, dpi=plotlayout.DPI)
     for ax, dim in zip(axes[0], dims):
@@ -73,7 +73,7 @@ def draw_ecdf(manifest, results, targets):
     return fig
 
 
-def ecdf(path, manifest, results, targets):
-    fig = draw_ecdf(manifest, results, targets)
+def ecdf(path, manifest, results, targets, adapter):
+    fig = draw_ecdf(manifest, results, targets, adapter)
     files.replace_with(path, lambda f: fig.savefig(f, format="png"), binary=True)
     plt.close(fig)

@@ -3,17 +3,13 @@ and per configuration and target the success rate and expected running time."""
 import csv
 import os
 
-from . import adapters, ee_ml, files, targets as fixed_target
+from . import adapters, files, targets as fixed_target
 from . import manifest as manifest_io
 
 HEADER = ["target", "runs", "successes", "success_rate", "ert_evaluations"]
 
 
-# [(evaluations, best so far)] of one completed run of ee_ml.
-run_trace = ee_ml.run_trace
-
-
-def config_runs(results, config_id, adapter=ee_ml):
+def config_runs(results, config_id, adapter):
     """The config's completed runs as fixed-target runs."""
     return [fixed_target.Run(adapter.run_trace(values, result), adapter.run_budget(values, result))
             for run, values, result in results

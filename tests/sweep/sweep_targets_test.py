@@ -11,7 +11,7 @@ import unittest
 
 import sweep_support as support
 from sweep_support import read, sweep
-from sweeplib import export, output, plots, target_table, targets
+from sweeplib import ee_ml, export, output, plots, target_table, targets
 
 sys.path.insert(0, os.path.join(support.SOURCE_DIR, "tests", "support"))
 from fenced_blocks import fenced_blocks  # noqa: E402
@@ -50,13 +50,14 @@ class RuntimesFromLinesTest(unittest.TestCase):
         ]
         for progress, best, generation, trace in table:
             with self.subTest(progress=progress):
-                self.assertEqual(target_table.run_trace(values, completed(progress, best,
+                self.assertEqual(ee_ml.run_trace(values, completed(progress, best,
                                                                           generation)), trace)
 
     def test_a_run_of_no_generation_fails_every_target(self):
         values = {"Landa": 7, "n_gen_ee": 0}
         run = {"config": "c"}
-        runs = target_table.config_runs([(run, values, completed([], "3.402824e+38", "0"))], "c")
+        runs = target_table.config_runs([(run, values, completed([], "3.402824e+38", "0"))], "c",
+                                        ee_ml)
         self.assertEqual(targets.statistics(runs, 1e39), (1, 0, 0.0, INF))
 
 

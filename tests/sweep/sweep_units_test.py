@@ -5,7 +5,7 @@ import os
 import unittest
 
 import sweep_support as support
-from sweeplib import engines, grid, output, progress, stats, targets, template
+from sweeplib import adapters, ee_ml, engines, grid, output, progress, stats, targets, template
 
 CASES = os.path.join(support.SOURCE_DIR, "tests", "data", "ee_ml_cases")
 
@@ -144,9 +144,9 @@ class ConvergenceAxisTest(unittest.TestCase):
         results = [({"config": "c"}, {"Landa": 30}, output.RunResult("ok", progress)),
                    ({"config": "c"}, {"Landa": 30}, output.RunResult("ok", progress[:1])),
                    ({"config": "d"}, {"Landa": 99}, output.RunResult("ok", progress))]
-        self.assertEqual(plots._curves(results, "c", "evaluations"),
+        self.assertEqual(plots._curves(results, "c", "evaluations", ee_ml),
                          [(30, [5.0, 5.0]), (300, [0.1])])
-        self.assertEqual(plots._curves(results, "c", "generation"),
+        self.assertEqual(plots._curves(results, "c", "generation", ee_ml),
                          [(1, [5.0, 5.0]), (10, [0.1])])
 
 
@@ -226,6 +226,35 @@ class StatsTest(unittest.TestCase):
                 for a, b in zip(got, expected):
                     self.assertAlmostEqual(a, b, delta=abs(b) * 1e-12)
         self.assertIsNone(stats.summarise([]))
+
+
+class ProgramAdapterTest(unittest.TestCase):
+    def test_every_program_provides_the_whole_interface(self):
+        programs = adapters.registry()
+        self.assertEqual(sorted(programs), ["cmaes_run", "ee_ml"])
+        for kind, module in programs.items():
+            with self.subTest(kind=kind):
+                self.assertEqual(adapters.missing_names(module), [])
+                self.assertIsInstance(module, adapters.ProgramAdapter)
+
+    def test_a_module_lacking_a_name_is_told_which(self):
+        import types
+        partial = types.ModuleType("partial")
+        partial.__dict__.update({n: getattr(ee_ml, n) for n in dir(ee_ml)
+                                 if n not in ("ioh_run", "BANNER")})
+        self.assertEqual(adapters.missing_names(partial), ["BANNER", "ioh_run"])
+
+    def test_the_kind_chooses_the_program_and_an_unknown_kind_is_refused(self):
+        # (sweep.json's kind, the adapter's kind); sweeps of ee_ml carry none
+        table = [(None, "ee_ml"), ("ee_ml", "ee_ml"), ("cmaes_run", "cmaes_run")]
+        for kind, chosen in table:
+            with self.subTest(kind=kind):
+                manifest = {} if kind is None else {"kind": kind}
+                self.assertEqual(adapters.of(manifest).KIND, chosen)
+        with self.assertRaises(adapters.UnknownKind) as refused:
+            adapters.of({"kind": "nevergrad"})
+        self.assertIn("'nevergrad', which this sweep does not know (it knows cmaes_run, "
+                      "ee_ml)", str(refused.exception))
 
 
 if __name__ == "__main__":
