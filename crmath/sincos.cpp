@@ -28,6 +28,7 @@
 #include "trig_kernel.h"
 #include "trig_reduction.h"
 #include "trig_series.h"
+#include "trig_steps.h"
 
 namespace crmath {
 namespace detail {
@@ -149,6 +150,23 @@ inline __attribute__((always_inline)) bool sin_of_reduced(const Reduced& r, int 
   return true;
 }
 
+// sin x and cos x by the quadrant and a point of the quarter turn, through
+// every stage: for large arguments, and where the steps of pi/128 could not
+// round. Apart, so that the common path needs no saved registers.
+__attribute__((noinline)) double sin_by_quarter_turns(double x) {
+  const Reduced r = reduce_quarter_turns(x);
+  double y;
+  if (!sin_of_reduced(r, r.quadrant, y)) return slow_sin(x);
+  return y;
+}
+
+__attribute__((noinline)) double cos_by_quarter_turns(double x) {
+  const Reduced r = reduce_quarter_turns(x);
+  double y;
+  if (!sin_of_reduced(r, r.quadrant + 1, y)) return slow_cos(x);
+  return y;
+}
+
 }  // namespace
 
 double sin(double x) {
@@ -156,10 +174,9 @@ double sin(double x) {
   const double ax = abs(x);
   if (ax < 0x1p-26) return x;  // sin x rounds to x: x^3/6 is below half an ulp
   if (!(ax <= 1.7976931348623157e308)) return x - x;  // NaN stays, infinities give NaN
-  const Reduced r = reduce_quarter_turns(x);
   double y;
-  if (!sin_of_reduced(r, r.quadrant, y)) return slow_sin(x);
-  return y;
+  if (ax < kStepLimit && sin_by_steps(x, 0, y)) return y;
+  return sin_by_quarter_turns(x);
 }
 
 double cos(double x) {
@@ -167,10 +184,9 @@ double cos(double x) {
   const double ax = abs(x);
   if (ax < 0x1p-27) return 1.0;  // x^2/2 is below half an ulp of 1
   if (!(ax <= 1.7976931348623157e308)) return x - x;
-  const Reduced r = reduce_quarter_turns(x);
   double y;
-  if (!sin_of_reduced(r, r.quadrant + 1, y)) return slow_cos(x);
-  return y;
+  if (ax < kStepLimit && sin_by_steps(x, 64, y)) return y;
+  return cos_by_quarter_turns(x);
 }
 
 // sincos once the first stage could not round sin x or cos x: both again,
@@ -197,18 +213,9 @@ static __attribute__((noinline)) void sincos_stage_by_stage(double x, const Redu
   }
 }
 
-void sincos(double x, double& s, double& c) {
-  using namespace detail;
-  const double ax = abs(x);
-  if (ax < 0x1p-27) {  // as sin and cos above
-    s = x;
-    c = 1.0;
-    return;
-  }
-  if (!(ax <= 1.7976931348623157e308)) {
-    s = c = x - x;
-    return;
-  }
+// sincos by the quadrant and a point of the quarter turn (see
+// sin_by_quarter_turns).
+static __attribute__((noinline)) void sincos_by_quarter_turns(double x, double& s, double& c) {
   const Reduced r = reduce_quarter_turns(x);
   // sin and cos of |r|; sin r takes the sign of r.
   const bool r_negative = r.hi < 0;
@@ -226,6 +233,42 @@ void sincos(double x, double& s, double& c) {
   if (!(sure_sin && sure_cos)) return sincos_stage_by_stage(x, r, s, c);
   s = flip_sign_if(ys, negated(r.quadrant, r_negative));
   c = flip_sign_if(yc, negated(r.quadrant + 1, r_negative));
+}
+
+double sin_steps_first(double x, unsigned offset, double& hi, double& lo) {
+  const TrigTables& t = tables().trig;
+  StepReduced r;
+  if (!reduce_steps(x, t, r)) return -1.0;
+  return rotate_step(step_sine(t, r.j + offset), step_sine(t, r.j + offset + 64), r, step_series(r.yh), hi,
+                     lo);
+}
+
+double sincos_steps_first(double x, double& sin_hi, double& sin_lo, double& cos_hi, double& cos_lo,
+                          double& cos_bound) {
+  const TrigTables& t = tables().trig;
+  StepReduced r;
+  if (!reduce_steps(x, t, r)) return -1.0;
+  const StepSeries series = step_series(r.yh);
+  const DoubleDouble& S = step_sine(t, r.j);
+  const DoubleDouble& C = step_sine(t, r.j + 64);
+  cos_bound = rotate_step(C, DoubleDouble{-S.hi, -S.lo}, r, series, cos_hi, cos_lo);
+  return rotate_step(S, C, r, series, sin_hi, sin_lo);
+}
+
+void sincos(double x, double& s, double& c) {
+  using namespace detail;
+  const double ax = abs(x);
+  if (ax < 0x1p-27) {  // as sin and cos above
+    s = x;
+    c = 1.0;
+    return;
+  }
+  if (!(ax <= 1.7976931348623157e308)) {
+    s = c = x - x;
+    return;
+  }
+  if (ax < kStepLimit && sincos_by_steps(x, s, c)) return;
+  sincos_by_quarter_turns(x, s, c);
 }
 
 }  // namespace CRMATH_VARIANT

@@ -43,6 +43,15 @@ struct TrigTables {
   DoubleDouble half_pi;
   static constexpr int kWords = 24;
   uint64_t two_over_pi_bits[kWords];  // word j holds the bits of weight 2^-(64j+1) .. 2^-(64j+64)
+  // The first stage's steps of pi/128: sin(j pi/128) for j = 0..255 (the
+  // cosine is entry j + 64), 128/pi, and pi/128 in three parts: the first
+  // two of 27 bits, so that k times them is exact for k < 2^26 (generic
+  // variant), or of 53 bits each for the fused products (FMA variant).
+  static constexpr int kTurnSteps = 256;
+  DoubleDouble sin_step[kTurnSteps];
+  double steps_per_radian;
+  double step1, step2, step3;
+  double fused_step1, fused_step2, fused_step3;
 };
 
 struct Tables {

@@ -118,6 +118,36 @@ void fill_log(LogTables& t) {
   t.ln2_lo = parts[1];
 }
 
+// sin(j pi/128), with the zeros at j = 0 and 128 exact, and pi/128 in parts.
+void fill_trig_steps(TrigTables& t) {
+  Big v, pi;
+  mpfr_const_pi(pi.get(), MPFR_RNDN);
+  for (int j = 0; j < TrigTables::kTurnSteps; ++j) {
+    if (j % 128 == 0) {
+      t.sin_step[j] = DoubleDouble{0.0, 0.0};
+      continue;
+    }
+    mpfr_mul_si(v.get(), pi.get(), j, MPFR_RNDN);
+    mpfr_div_2ui(v.get(), v.get(), 7, MPFR_RNDN);
+    mpfr_sin(v.get(), v.get(), MPFR_RNDN);
+    t.sin_step[j] = to_dd(v.get());
+  }
+  mpfr_ui_div(v.get(), 128, pi.get(), MPFR_RNDN);
+  t.steps_per_radian = mpfr_get_d(v.get(), MPFR_RNDN);
+  mpfr_div_2ui(v.get(), pi.get(), 7, MPFR_RNDN);
+  double parts[3];
+  const mpfr_prec_t sizes[3] = {27, 27, 53};
+  split_constant(v.get(), sizes, parts, 3);
+  t.step1 = parts[0];
+  t.step2 = parts[1];
+  t.step3 = parts[2];
+  const mpfr_prec_t fused_sizes[3] = {53, 53, 53};
+  split_constant(v.get(), fused_sizes, parts, 3);
+  t.fused_step1 = parts[0];
+  t.fused_step2 = parts[1];
+  t.fused_step3 = parts[2];
+}
+
 void fill_trig(TrigTables& t) {
   Big v, pi;
   for (int i = 0; i < TrigTables::kSize; ++i) {
@@ -161,6 +191,7 @@ void fill_trig(TrigTables& t) {
     t.two_over_pi_bits[j] = (h << 32) | l;
   }
   mpfr_clear(bits);
+  fill_trig_steps(t);
 }
 
 void print_double(const char* name, double v) { std::printf("    /* %s */ %a,\n", name, v); }
@@ -213,6 +244,14 @@ void print_trig(const TrigTables& t) {
     std::printf("%s0x%016llxULL,", j % 3 == 0 ? "\n        " : " ",
                 static_cast<unsigned long long>(t.two_over_pi_bits[j]));
   std::printf("\n    },\n");
+  print_pairs("sin_step", t.sin_step, TrigTables::kTurnSteps);
+  print_double("steps_per_radian", t.steps_per_radian);
+  print_double("step1", t.step1);
+  print_double("step2", t.step2);
+  print_double("step3", t.step3);
+  print_double("fused_step1", t.fused_step1);
+  print_double("fused_step2", t.fused_step2);
+  print_double("fused_step3", t.fused_step3);
   std::printf("  },\n");
 }
 

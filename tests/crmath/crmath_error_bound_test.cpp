@@ -16,6 +16,7 @@
 #include "log_core.h"
 #include "trig_kernel.h"
 #include "trig_reduction.h"
+#include "trig_steps.h"
 #include "variant.h"
 
 #ifndef CRMATH_TEST_SCALE
@@ -31,6 +32,9 @@ double exp_first(double zh, double zl, int& scale, double& hi, double& lo);
 void exp_core(double zh, double zl, int& scale, double& hi, double& lo);
 double log_first(double x, double& hi, double& lo);
 double log_core(double x, double& hi, double& lo);
+double sin_steps_first(double x, unsigned offset, double& hi, double& lo);
+double sincos_steps_first(double x, double& sin_hi, double& sin_lo, double& cos_hi, double& cos_lo,
+                          double& cos_bound);
 }  // namespace fma_avx2
 }  // namespace detail
 }  // namespace crmath
@@ -89,16 +93,20 @@ struct Stages {
   void (*exp_core)(double, double, int&, double&, double&);
   double (*log_first)(double, double&, double&);
   double (*log_core)(double, double&, double&);
+  double (*sin_steps_first)(double, unsigned, double&, double&);
+  double (*sincos_steps_first)(double, double&, double&, double&, double&, double&);
 };
 
 // The variants this processor has.
 std::vector<Stages> variants() {
   namespace g = crmath::detail::generic;
-  std::vector<Stages> out{{"generic", g::exp_first, g::exp_core, g::log_first, g::log_core}};
+  std::vector<Stages> out{{"generic", g::exp_first, g::exp_core, g::log_first, g::log_core, g::sin_steps_first,
+                              g::sincos_steps_first}};
 #ifdef CRMATH_TEST_HAS_FMA_AVX2
   namespace f = crmath::detail::fma_avx2;
   if (crmath::detail::variant_supported("fma_avx2"))
-    out.push_back({"fma_avx2", f::exp_first, f::exp_core, f::log_first, f::log_core});
+    out.push_back({"fma_avx2", f::exp_first, f::exp_core, f::log_first, f::log_core, f::sin_steps_first,
+                   f::sincos_steps_first});
 #endif
   return out;
 }
@@ -237,6 +245,54 @@ TEST(CrmathErrorBound, SineAndCosineKernels) {
   std::printf("worst error / bound: sin %.3g, cos %.3g\n", worst_sin, worst_cos);
   EXPECT_LT(worst_sin, 1.0);
   EXPECT_LT(worst_cos, 1.0);
+}
+
+// Arguments for the steps of pi/128: the programs' range, wide ones up to
+// the stage's limit, and points just off a step, where yh is smallest.
+double step_argument(Random& rng, long i) {
+  switch (i % 4) {
+    case 0: return rng.uniform(-7.0, 7.0);
+    case 1: return rng.uniform(-1e5, 1e5);
+    case 2: return std::ldexp(rng.uniform(1.0, 2.0), static_cast<int>(rng.uniform(-26, 19)));
+    default: {
+      const double k = std::floor(rng.uniform(-2e7, 2e7));
+      const int below = static_cast<int>(rng.uniform(8, 30));
+      return k * (3.141592653589793 / 128) + std::ldexp(rng.uniform(-1.0, 1.0), -below);
+    }
+  }
+}
+
+// The first stage by steps of pi/128, for sin and cos alone and as sincos.
+TEST(CrmathErrorBound, SineAndCosineBySteps) {
+  for (const Stages& v : variants()) {
+    Random rng(11);
+    Big x, exact;
+    double worst = 0;
+    long given_up = 0;
+    for (long i = 0; i < kCount; ++i) {
+      const double arg = step_argument(rng, i);
+      if (!(std::fabs(arg) < crmath::detail::kStepLimit)) continue;
+      mpfr_set_d(*x, arg, MPFR_RNDN);
+      double hi, lo, sh, sl, ch, cl, cos_bound = 0;
+      for (unsigned offset : {0u, 64u}) {
+        const double bound = v.sin_steps_first(arg, offset, hi, lo);
+        if (bound < 0) {
+          ++given_up;
+          continue;
+        }
+        (offset == 0 ? mpfr_sin : mpfr_cos)(*exact, *x, MPFR_RNDN);
+        worst = std::fmax(worst, error_ratio(hi, lo, *exact, bound));
+      }
+      const double sin_bound = v.sincos_steps_first(arg, sh, sl, ch, cl, cos_bound);
+      if (sin_bound < 0) continue;
+      mpfr_sin(*exact, *x, MPFR_RNDN);
+      worst = std::fmax(worst, error_ratio(sh, sl, *exact, sin_bound));
+      mpfr_cos(*exact, *x, MPFR_RNDN);
+      worst = std::fmax(worst, error_ratio(ch, cl, *exact, cos_bound));
+    }
+    std::printf("%s: worst error / bound: %.3g (%ld evaluations given up)\n", v.variant, worst, given_up);
+    EXPECT_LT(worst, 1.0) << v.variant;
+  }
 }
 
 // x - k pi/2 with k = x 2/pi rounded, and k mod 4, exactly.
