@@ -21,6 +21,9 @@ class ProgramAdapter(Protocol):
     COMPLETED_STATUS: int      # the exit status of a completed run
     EXIT_STATUSES: Dict[int, str]   # the meaning of the other statuses it documents
     ECDF_PANELS: str           # ecdf.png: "config" (a curve each) or "dimension" (a panel each)
+    STOP_TARGET: Optional[float]   # the value at which a run stops, None if it never does
+    PANEL_FIELDS: Tuple[str, ...]   # convergence.png: a panel per value of these (none: one axes)
+    POOLED_FIELDS: Tuple[str, ...]  # and the fields its lines pool over (as instances)
 
     parse: Callable[[Optional[str]], Any]        # the whole output -> RunResult
     is_complete: Callable[[str], bool]           # the output ends as a completed run's

@@ -13,6 +13,11 @@ CONFIG_FIELDS = ["algorithm", "function", "dim", "instance", "budget", "sigma", 
 # The progress lines count evaluations; there are no generations.
 X_AXES = ("evaluations",)
 ECDF_PANELS = "dimension"   # one ECDF panel per dimension, a curve per algorithm
+STOP_TARGET = 1e-8   # the programs' default target, at which a run ends
+# convergence.png: a panel per (function, dimension), a line per algorithm
+# over its instances and seeds.
+PANEL_FIELDS = ("function", "dim")
+POOLED_FIELDS = ("instance",)
 
 parse = suite_output.parse
 is_complete = suite_output.is_complete

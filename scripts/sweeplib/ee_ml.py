@@ -17,6 +17,9 @@ CONFIG_FIELDS = [name for name in FIELD_NAMES if name != SEED_FIELD]
 FUNCTION = "sphere"
 X_AXES = ("evaluations", "generation")
 ECDF_PANELS = "config"   # one ECDF curve per configuration, on one axes
+STOP_TARGET = None       # every run goes through all its generations
+PANEL_FIELDS = ()        # convergence.png: one axes, a line per configuration
+POOLED_FIELDS = ()
 
 parse = output.parse
 is_complete = output.is_complete

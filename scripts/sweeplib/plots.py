@@ -1,4 +1,5 @@
 """The pictures of a sweep: convergence curves, final fitness boxes, the runtime ECDF."""
+import bisect
 import os
 
 import matplotlib
@@ -45,19 +46,38 @@ def _legend(fig, ax, count, **inside):
 X_AXES = ("evaluations", "generation")
 
 
-def _curves(results, config_id, x, adapter):
-    """x position -> best-so-far values over the config's completed runs."""
-    by_position = {}
-    for run, values, result in results:
-        if run["config"] == config_id and result.status == "ok":
-            for position, best in adapter.curve_points(values, result, x):
-                by_position.setdefault(position, []).append(max(best, LOG_FLOOR))
-    return sorted(by_position.items())
+def _last_at(points, position):
+    """The best so far of a run's (position, best) points at a position:
+    its last point there or before; after its end, its last value."""
+    index = bisect.bisect_right([p for p, _ in points], position)
+    return points[index - 1][1]
+
+
+def _curves(results, wanted, x, adapter):
+    """[(x position, best-so-far values)] over the completed runs of a
+    config id (or a collection of them). Each run counts at every position
+    from the first at which all of them have a value, with its last value
+    carried forward once it has stopped: the same runs at every position,
+    each never rising, so neither do their median and quartiles."""
+    ids = {wanted} if isinstance(wanted, str) else set(wanted)
+    traces = [adapter.curve_points(values, result, x) for run, values, result in results
+              if run["config"] in ids and result.status == "ok"]
+    traces = [points for points in traces if points]
+    if not traces:
+        return []
+    start = max(points[0][0] for points in traces)
+    positions = sorted({p for points in traces for p, _ in points if p >= start})
+    return [(position, [max(_last_at(points, position), LOG_FLOOR) for points in traces])
+            for position in positions]
 
 
 def draw_convergence(manifest, results, fields, x="evaluations"):
-    fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
     adapter = adapters.of(manifest)
+    if adapter.PANEL_FIELDS:
+        from . import convergence_panels
+        return convergence_panels.draw(manifest, results, x, adapter,
+                                       lambda ids: _curves(results, ids, x, adapter))
+    fig, ax = plt.subplots(figsize=SIZE, dpi=DPI)
     drawn = [(c, _curves(results, c["id"], x, adapter)) for c in manifest["configs"]]
     drawn = [(c, curve) for c, curve in drawn if curve]
     styles = plotstyle.pairs_for([c for c, _ in drawn], fields)
@@ -71,7 +91,8 @@ def draw_convergence(manifest, results, fields, x="evaluations"):
                         [s["q3"] for s in summaries], color=colour,
                         alpha=_band_alpha(len(drawn)), linewidth=0)
     ax.set_yscale("log")
-    ax.set_xlabel("evaluations" if x == "evaluations" else "generation")
+    ax.set_xscale("log")
+    ax.set_xlabel("evaluations (log scale)" if x == "evaluations" else "generation (log scale)")
     ax.set_ylabel("best fitness so far (log scale)")
     ax.set_title("Convergence: median and interquartile band over seeds")
     ax.grid(True, which="major", alpha=0.3)

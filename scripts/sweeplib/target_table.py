@@ -32,19 +32,22 @@ def _figure(value, form):
     return "inf" if value == float("inf") else form % value
 
 
-def rows(manifest, results, fields, tag, targets):
+def rows(manifest, results, fields, tag, targets, below=None):
     adapter = adapters.of(manifest)
     for config in manifest["configs"]:
         runs = config_runs(results, config["id"], adapter)
         for target in targets:
             count, hits, rate, ert = fixed_target.statistics(runs, target)
+            mark = [] if below is None else ["yes" if target in below else ""]
             yield (tag + [config["id"]] + [config["values"][f] for f in fields]
                    + [fixed_target.format_target(target), count, hits,
-                      _figure(rate, "%.4f"), _figure(ert, "%.6e")])
+                      _figure(rate, "%.4f"), _figure(ert, "%.6e")] + mark)
 
 
-def write(directory, manifest, results, given_targets):
-    """Writes DIR/targets.csv and returns the targets it holds."""
+def write(directory, manifest, results, given_targets, below=None):
+    """Writes DIR/targets.csv and returns the targets it holds. below: the
+    targets under the runs' stop target when they are allowed (a column
+    then says which rows hold one), else None."""
     fields = manifest_io.varied_fields(manifest)
     # With --tag, every row starts with the experiment's name, as in the other tables.
     tag_column, tag = (["tag"], [manifest["tag"]]) if manifest.get("tag") else ([], [])
@@ -52,7 +55,8 @@ def write(directory, manifest, results, given_targets):
 
     def write_table(f):
         writer = csv.writer(f, lineterminator="\n")
-        writer.writerow(tag_column + ["config"] + fields + HEADER)
-        writer.writerows(rows(manifest, results, fields, tag, targets))
+        mark = [] if below is None else ["below_stop"]
+        writer.writerow(tag_column + ["config"] + fields + HEADER + mark)
+        writer.writerows(rows(manifest, results, fields, tag, targets, below))
     files.replace_with(os.path.join(directory, "targets.csv"), write_table)
     return targets

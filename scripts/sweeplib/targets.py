@@ -3,6 +3,8 @@ runs that reached it, the evaluations they needed, the success rate and the
 expected running time (ERT), as IOHprofiler and COCO report them."""
 import math
 
+from . import stats
+
 
 class TargetError(ValueError):
     pass
@@ -83,12 +85,33 @@ def statistics(runs, target):
     ERT is the successful runs' evaluations plus the unsuccessful runs'
     budgets, over the successes (infinite without success). Without any
     run, rate and ERT are None: there is nothing to tell."""
-    times = [run.runtime(target) for run in runs]
-    hits = [t for t in times if t is not None]
-    spent = sum(hits) + sum(run.budget for run, t in zip(runs, times) if t is None)
+    attempts = runtimes(runs, target)
+    hits = [t for t, _ in attempts if t is not None]
     rate = len(hits) / len(runs) if runs else None
-    ert = spent / len(hits) if hits else (math.inf if runs else None)
-    return len(runs), len(hits), rate, ert
+    return len(runs), len(hits), rate, stats.expected_running_time(attempts)
+
+
+def runtimes(runs, target):
+    """[(runtime or None, evaluations spent)] of each run at one target."""
+    return [(run.runtime(target), run.budget) for run in runs]
+
+
+class BelowStopError(TargetError):
+    pass
+
+
+def check_stop(targets, stop, allowed):
+    """Targets below the runs' stop target are refused unless allowed: a run
+    that stops on reaching the stop target may overshoot it, and what it
+    reached below is chance. Returns the targets below it."""
+    below = [t for t in targets if stop is not None and t < stop]
+    if below and not allowed:
+        raise BelowStopError(
+            "--targets %s: below %s, the runs' stop target (a run ends once it reaches it, so "
+            "reaching less is an overshoot, not a runtime); give --allow-below-stop to report "
+            "them anyway, marked below_stop in every table"
+            % (",".join(format_target(t) for t in below), format_target(stop)))
+    return below
 
 
 def ecdf(runs, targets):

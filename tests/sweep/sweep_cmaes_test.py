@@ -165,7 +165,9 @@ class ParallelSuiteSweepTest(unittest.TestCase):
 
     def test_targets_and_export_against_the_runs_lines(self):
         out = os.path.join(support.work_dir("cmaes_targets"), "sweep")
-        done = run_cmaes(out, *GRID, "--seeds", "1,2", "--targets", "10,1,1e-8,1e-9", "--tag", "t")
+        # 1e-9 is below the runs' stop at 1e-8: allowed, and marked.
+        done = run_cmaes(out, *GRID, "--seeds", "1,2", "--targets", "10,1,1e-8,1e-9", "--tag", "t",
+                         "--allow-below-stop")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         table = rows(os.path.join(out, "targets.csv"))
         self.assertEqual(len(table), len(CONFIGS) * 4)
@@ -181,6 +183,7 @@ class ParallelSuiteSweepTest(unittest.TestCase):
                           == (function, str(dim), str(instance))
                           and float(r["target"]) == target]
                 self.assertEqual(row["tag"], "t")
+                self.assertEqual(row["below_stop"], "yes" if target < 1e-8 else "")
                 self.assertEqual((row["runs"], row["successes"]), ("2", str(successes)))
                 self.assertEqual(row["ert_evaluations"],
                                  "%.6e" % (spent / successes) if successes else "inf")

@@ -251,5 +251,46 @@ class FootnoteTest(unittest.TestCase):
         self.assertEqual(fig.texts[-1].get_text(), "no completed run: Landa=10")
 
 
+def suite_sweep_of(functions, dims, algorithms):
+    """A run-cmaes manifest and one completed run per configuration."""
+    configs, results = [], []
+    for a in algorithms:
+        for f in functions:
+            for d in dims:
+                cid = "%s_%s_d%d_i1" % (a, f, d)
+                configs.append({"id": cid, "values": {"algorithm": a, "function": f, "dim": d,
+                                                      "instance": 1}})
+                result = output.RunResult("ok", [("1", "10", "1"), ("40", "0.1", "1")])
+                result.spent = "100"
+                results.append(({"config": cid}, {}, result))
+    grid = [("algorithm", algorithms), ("function", functions), ("dim", dims),
+            ("instance", [1])]
+    return {"kind": "cmaes_run", "configs": configs,
+            "grid": [{"field": f, "values": v} for f, v in grid]}, results
+
+
+class ConvergencePanelsTest(unittest.TestCase):
+    def tearDown(self):
+        plt.close("all")
+
+    def test_a_panel_per_function_and_dimension_within_a_bounded_figure(self):
+        functions = ["f%d" % k for k in range(25)]
+        manifest, results = suite_sweep_of(functions, [2, 5, 10, 20],
+                                           ["project", "pagmo", "deap"])
+        fig = plots.draw_convergence(manifest, results, ["algorithm", "function", "dim",
+                                                         "instance"])
+        panels = [ax for ax in fig.axes if ax.get_visible()]
+        self.assertEqual(len(panels), 100)
+        self.assertEqual({len(curves(ax)) for ax in panels}, {3})
+        self.assertEqual(panels[0].get_title(), "f0, n = 2")
+        self.assertEqual({(ax.get_xscale(), ax.get_yscale()) for ax in panels}, {("log", "log")})
+        width, height = fig.get_size_inches() * fig.dpi
+        self.assertLessEqual(max(width, height), 2400)
+        legends = fig.legends
+        self.assertEqual(len(legends), 1)   # one legend, each algorithm named once
+        self.assertEqual([t.get_text() for t in legends[0].get_texts()],
+                         ["project", "pagmo", "deap"])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

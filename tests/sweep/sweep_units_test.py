@@ -144,10 +144,31 @@ class ConvergenceAxisTest(unittest.TestCase):
         results = [({"config": "c"}, {"Landa": 30}, output.RunResult("ok", progress)),
                    ({"config": "c"}, {"Landa": 30}, output.RunResult("ok", progress[:1])),
                    ({"config": "d"}, {"Landa": 99}, output.RunResult("ok", progress))]
+        # The run that stopped at its first line keeps its value afterwards.
         self.assertEqual(plots._curves(results, "c", "evaluations", ee_ml),
-                         [(30, [5.0, 5.0]), (300, [0.1])])
+                         [(30, [5.0, 5.0]), (300, [0.1, 5.0])])
         self.assertEqual(plots._curves(results, "c", "generation", ee_ml),
-                         [(1, [5.0, 5.0]), (10, [0.1])])
+                         [(1, [5.0, 5.0]), (10, [0.1, 5.0])])
+
+
+class MedianNeverRisesTest(unittest.TestCase):
+    def test_a_run_that_stops_keeps_its_last_value(self):
+        """Three suite runs: one stops at 50 evaluations on reaching the
+        target, two go on higher. Dropping the stopped run made the median
+        jump from 1e-9 up to the others' values."""
+        from sweeplib import cmaes_run, plots
+
+        def run(lines, spent):
+            result = output.RunResult("ok", [(str(e), "%g" % b, "1") for e, b in lines])
+            result.spent = str(spent)
+            return ({"config": "c"}, {}, result)
+        results = [run([(1, 10.0), (50, 1e-9)], 50), run([(1, 20.0), (100, 5.0)], 1000),
+                   run([(1, 30.0), (20, 1e-10), (500, 1e-11)], 1000)]
+        curve = plots._curves(results, "c", "evaluations", cmaes_run)
+        medians = [stats.summarise(values)["median"] for _, values in curve]
+        self.assertEqual(medians, sorted(medians, reverse=True))
+        self.assertEqual({len(values) for _, values in curve}, {3})
+        self.assertEqual(curve[-1], (1000, [1e-9, 5.0, 1e-11]))
 
 
 class FixedTargetTest(unittest.TestCase):
