@@ -5,6 +5,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -81,6 +82,19 @@ void Search::tell(py::handle values) {
   m_pending = -1;
 }
 
+void Search::inject(py::handle points) {
+  py::array_t<double, py::array::c_style | py::array::forcecast> rows =
+      py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(points);
+  const int dim = m_problem.dim();
+  if (rows && rows.ndim() == 1 && rows.shape(0) == dim) rows = rows.reshape({1, dim});
+  if (!rows || rows.ndim() != 2 || rows.shape(1) != dim)
+    throw py::value_error("inject takes a k x " + std::to_string(dim) +
+                          " array of points (or one point of " + std::to_string(dim) + ")");
+  for (py::ssize_t i = 0; i < rows.size(); ++i)
+    if (!std::isfinite(rows.data()[i])) throw py::value_error("inject: the points must be finite");
+  m_run->inject(rows.data(), static_cast<int>(rows.shape(0)));
+}
+
 py::tuple Search::result() const {
   const CMAESResult r = m_run->result();
   // Until done, the best point evaluated so far.
@@ -97,6 +111,7 @@ void bindSearch(py::module_& m) {
            py::arg("x0"), py::arg("f0"), py::arg("state"))
       .def("ask", &Search::ask)
       .def("tell", &Search::tell, py::arg("values"))
+      .def("inject", &Search::inject, py::arg("points"))
       .def_property_readonly("done", &Search::done, "True once the search has ended.")
       .def("_result", &Search::result);
 }

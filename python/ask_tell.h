@@ -29,6 +29,9 @@ public:
   pybind11::object ask();
   // Their values, k of them, in the same order.
   void tell(pybind11::handle values);
+  // Points (a k x dim array) that replace the first offspring of the next
+  // generation asked for; told like any other.
+  void inject(pybind11::handle points);
   bool done() const { return m_run->done(); }
   // As LocalSearch._last_result, for this search so far.
   pybind11::tuple result() const;

@@ -55,7 +55,8 @@ RunningSearch::~RunningSearch() {
 
 LocalSearch::LocalSearch(py::object objective, py::handle dim, py::handle lower, py::handle upper,
                          py::handle max_evals, py::handle popsize, py::handle seed,
-                         py::handle stop, py::handle vectorized, py::object executor)
+                         py::handle stop, py::handle vectorized, py::object executor,
+                         py::handle box, py::handle update)
     : m_objective(checkedCallable(objective, "the objective")),
       m_dim(checkedDim(dim)),
       m_facade(std::make_unique<CMAESC>(&SearchCallbacks::evaluate, m_dim)),
@@ -66,7 +67,7 @@ LocalSearch::LocalSearch(py::object objective, py::handle dim, py::handle lower,
       m_lastState(py::none()) {
   setBox(lower, upper);
   setMaxEvals(max_evals);
-  CMAESOptions options = searchOptions(popsize, stop);
+  CMAESOptions options = searchOptions(popsize, stop, box, update);
   setSeed(seed);
   options.source = m_source.get();
   m_facade->setOptions(options);
@@ -164,8 +165,30 @@ void LocalSearch::setRandomState(py::handle text) {
   }
 }
 
-SearchState LocalSearch::newState(py::handle sigma) const {
-  return SearchState(m_dim, toStepSize(sigma));
+SearchState LocalSearch::newState(py::handle sigma, py::handle cov) const {
+  // A list, a tuple or an array of one dimension or more: step sizes per
+  // coordinate; anything else is taken as one step size.
+  const bool per_coordinate =
+      PyList_Check(sigma.ptr()) || PyTuple_Check(sigma.ptr()) ||
+      (py::isinstance<py::array>(sigma) && py::reinterpret_borrow<py::array>(sigma).ndim() > 0);
+  if (per_coordinate && !cov.is_none())
+    throw py::value_error("sigma as step sizes per coordinate and cov exclude each other");
+  try {
+    if (per_coordinate) {
+      const std::vector<double> stds = toPoint(sigma, m_dim, "sigma");
+      return SearchState(m_facade->newStateWithStds(1.0, stds.data()));
+    }
+    const double step = toStepSize(sigma);
+    if (cov.is_none()) return SearchState(m_dim, step);
+    py::array_t<double, py::array::c_style | py::array::forcecast> matrix =
+        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(cov);
+    if (!matrix || matrix.ndim() != 2 || matrix.shape(0) != m_dim || matrix.shape(1) != m_dim)
+      throw py::value_error("cov must be a " + std::to_string(m_dim) + " x " +
+                            std::to_string(m_dim) + " matrix");
+    return SearchState(m_facade->newStateWithCovariance(step, matrix.data()));
+  } catch (const std::invalid_argument& e) {
+    throw py::value_error(e.what());
+  }
 }
 
 SearchState& LocalSearch::checkedState(py::handle given) const {
@@ -307,13 +330,14 @@ void bindLocalSearch(py::module_& m) {
   py::class_<LocalSearch>(m, "LocalSearch",
                           "The compiled part of cmaes_ls.LocalSearch; use that class.")
       .def(py::init<py::object, py::handle, py::handle, py::handle, py::handle, py::handle,
-                    py::handle, py::handle, py::handle, py::object>(),
+                    py::handle, py::handle, py::handle, py::object, py::handle, py::handle>(),
            py::arg("f"), py::arg("dim"), py::arg("lower") = py::none(),
            py::arg("upper") = py::none(), py::arg("max_evals") = 1000,
            py::arg("popsize") = py::none(), py::arg("seed") = py::none(),
            py::arg("stop") = py::none(), py::arg("vectorized") = false,
-           py::arg("executor") = py::none())
-      .def("new_state", &LocalSearch::newState, py::arg("sigma"))
+           py::arg("executor") = py::none(), py::arg("box") = "classic",
+           py::arg("update") = "classic")
+      .def("new_state", &LocalSearch::newState, py::arg("sigma"), py::arg("cov") = py::none())
       .def("apply", &LocalSearch::apply, py::arg("x0"), py::arg("f0"), py::arg("state"))
       .def("random_state", &LocalSearch::randomState)
       .def("set_random_state", &LocalSearch::setRandomState, py::arg("state"))

@@ -32,9 +32,11 @@ public:
   LocalSearch(pybind11::object objective, pybind11::handle dim, pybind11::handle lower,
               pybind11::handle upper, pybind11::handle max_evals, pybind11::handle popsize,
               pybind11::handle seed, pybind11::handle stop, pybind11::handle vectorized,
-              pybind11::object executor);
+              pybind11::object executor, pybind11::handle box, pybind11::handle update);
 
-  SearchState newState(pybind11::handle sigma) const;
+  // sigma a step size, or dim step sizes (one per coordinate, as pycma's
+  // CMA_stds with step size 1); cov None or a dim x dim covariance matrix.
+  SearchState newState(pybind11::handle sigma, pybind11::handle cov) const;
   // One search from x0 (fitness f0) with the solution's state: the best
   // point found as a new array and its fitness.
   pybind11::tuple apply(pybind11::handle x0, pybind11::handle f0, pybind11::handle state);

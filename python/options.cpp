@@ -43,15 +43,41 @@ CMAESStopRules stopRules(py::handle stop) {
   return rules;
 }
 
+// One of the names of a choice, as its value.
+template <class Choice>
+Choice namedChoice(py::handle value, const char* argument,
+                   std::initializer_list<std::pair<const char*, Choice>> names) {
+  std::string list;
+  if (PyUnicode_Check(value.ptr())) {
+    const std::string given = value.cast<std::string>();
+    for (const auto& n : names)
+      if (given == n.first) return n.second;
+  }
+  for (const auto& n : names) list += std::string(list.empty() ? "" : ", ") + "'" + n.first + "'";
+  if (!PyUnicode_Check(value.ptr()))
+    throw py::type_error(std::string(argument) + " must be one of " + list + ", got " +
+                         Py_TYPE(value.ptr())->tp_name);
+  throw py::value_error(std::string(argument) + " must be one of " + list + ", got " +
+                        py::repr(value).cast<std::string>());
+}
+
 }  // namespace
 
-CMAESOptions searchOptions(py::handle popsize, py::handle stop) {
+CMAESOptions searchOptions(py::handle popsize, py::handle stop, py::handle box,
+                           py::handle update) {
   CMAESOptions options;
   // At least 3: with 2 offspring the library's flat-fitness check reads
   // past the generation's values.
   if (!popsize.is_none())
     options.lambda = static_cast<int>(toInteger(popsize, "popsize", 3, INT_MAX));
   options.stop = stopRules(stop);
+  options.box_handling = namedChoice<CMAESBoxHandling>(
+      box, "box",
+      {{"classic", CMAESBoxHandling::classic},
+       {"transform", CMAESBoxHandling::transform},
+       {"resample", CMAESBoxHandling::resample}});
+  options.update = namedChoice<CMAESUpdate>(
+      update, "update", {{"classic", CMAESUpdate::classic}, {"current", CMAESUpdate::current}});
   return options;
 }
 

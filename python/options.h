@@ -9,9 +9,12 @@
 
 namespace cmaes_py {
 
-// popsize (None: the default) and stop (None, or a dict of stop rules) as
-// options; TypeError or ValueError naming the argument for a wrong one.
-CMAESOptions searchOptions(pybind11::handle popsize, pybind11::handle stop);
+// popsize (None: the default), stop (None, or a dict of stop rules), box
+// ("classic", "transform" or "resample") and update ("classic" or
+// "current") as options; TypeError or ValueError naming the argument for a
+// wrong one.
+CMAESOptions searchOptions(pybind11::handle popsize, pybind11::handle stop, pybind11::handle box,
+                           pybind11::handle update);
 
 }  // namespace cmaes_py
 

@@ -68,22 +68,30 @@ class LocalSearch(_core.LocalSearch):
     stop: stop rules, all off unless given (tolfun, tolx, tolupsigma,
     stagnation, max_condition). vectorized: f takes a k x dim array and
     returns k values. executor: the points of a generation go through
-    executor.map(f, points) (a concurrent.futures.Executor)."""
+    executor.map(f, points) (a concurrent.futures.Executor). box: how the
+    points evaluated are kept in the box, "classic" (the default),
+    "transform" (pycma's BoundTransform) or "resample" (the cmaes package's
+    way); update: "classic" (the default) or "current" (Hansen's tutorial,
+    with the active covariance update)."""
 
     def __init__(self, f: Objective, dim: int, lower: Optional[Bound] = None,
                  upper: Optional[Bound] = None, max_evals: int = 1000, *,
                  popsize: Optional[int] = None, seed: Optional[int] = None,
                  stop: Optional[StopRules] = None, vectorized: bool = False,
-                 executor: Optional[Executor] = None) -> None:
+                 executor: Optional[Executor] = None, box: str = "classic",
+                 update: str = "classic") -> None:
         """The problem: objective, dimension, box (both bounds or none),
         budget of objective calls per apply, and the options above."""
         super().__init__(f, dim, lower, upper, max_evals, popsize, seed, stop, vectorized,
-                         executor)
+                         executor, box, update)
 
-    def new_state(self, sigma: float) -> State:
+    def new_state(self, sigma: Union[float, npt.ArrayLike],
+                  cov: Optional[npt.ArrayLike] = None) -> State:
         """A fresh state for one solution: identity covariance, step size
-        sigma."""
-        return super().new_state(sigma)
+        sigma. sigma may be dim step sizes, one per coordinate (pycma's
+        CMA_stds with step size 1); cov, a dim x dim symmetric positive
+        definite matrix, is the initial covariance instead of the identity."""
+        return super().new_state(sigma, cov)
 
     def apply(self, x0: npt.ArrayLike, f0: float,
               state: State) -> tuple[npt.NDArray[np.float64], float]:
@@ -138,7 +146,7 @@ def minimize(f: Objective, x0: npt.ArrayLike, sigma0: float, lower: Optional[Bou
 
 
 # The compiled methods of Search, with their typed signatures.
-_compiled_ask, _compiled_tell = Search.ask, Search.tell
+_compiled_ask, _compiled_tell, _compiled_inject = Search.ask, Search.tell, Search.inject
 
 
 def _ask(self) -> npt.NDArray[np.float64]:
@@ -152,12 +160,21 @@ def _tell(self, values: npt.ArrayLike) -> None:
     _compiled_tell(self, values)
 
 
+def _inject(self, points: npt.ArrayLike) -> None:
+    """Points (a k x dim array, or one point) that take the place of the
+    first offspring of the next generation asked for, as pycma's inject: a
+    step from the mean longer than sqrt(dim) + 2 dim / (dim + 2) in the
+    distribution's own norm is shortened to it. Their values are told like
+    any other."""
+    _compiled_inject(self, points)
+
+
 def _result(self) -> Result:
     """The search's Result: so far, and final once done."""
     return Result(*self._result())
 
 
-for _name, _function in [("ask", _ask), ("tell", _tell)]:
+for _name, _function in [("ask", _ask), ("tell", _tell), ("inject", _inject)]:
     _function.__name__, _function.__qualname__ = _name, "Search." + _name
     setattr(Search, _name, _function)
 Search.result = property(_result)
