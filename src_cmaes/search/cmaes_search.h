@@ -196,6 +196,7 @@ private:
 
   std::vector<double> injected_;  // rows of N waiting for the next sampling
   int injected_now_ = 0;          // offspring of this generation that were injected
+  std::vector<bool> redrawn_;     // resample drew this offspring again
   std::vector<double> column_;    // one offspring's coordinates or deviates
   // The update current: the lambda steps y and z in rank order (row r of N)
   // and their weighted means.

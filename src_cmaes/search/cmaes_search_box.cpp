@@ -45,6 +45,7 @@ void CMAESSearch::resampleIntoBox(int k) {
   double* z = arz_.Store();
   const double* bd = s_.BD.Store();
   for (int tries = 0; tries < kMaxResamples && !columnInBox(k); ++tries) {
+    redrawn_[k] = true;
     source_.normals(column_.data(), N_);
     for (int i = 0; i < N_; ++i) z[i * ld + k] = column_[i];
     for (int i = 0; i < N_; ++i) {
@@ -60,6 +61,7 @@ void CMAESSearch::resampleIntoBox(int k) {
 // not evaluated and rank last, as with the classic handler.
 void CMAESSearch::repairOwnWay() {
   asked_.clear();
+  redrawn_.assign(lambda_, false);
   const int ld = arx_.Ncols();
   const double* x = arx_.Store();
   double* valid = arxvalid_.Store();

@@ -106,15 +106,17 @@ void CMAESSearch::updatePathsCurrent() {
 // delta(hsig) = (1 - hsig) cc (2 - cc).
 void CMAESSearch::updateCovarianceCurrent() {
   const CurrentStrategy& c = cur_;
-  // Offspring redrawn until inside the box come from the distribution cut
-  // by the box: their worst lie inwards of an active face, and a negative
-  // update on them would shrink the variance across that face faster than
-  // the mean reaches it. So resampling keeps the positive weights only.
-  const bool active = !(box_ == CMAESBoxHandling::resample && ownBoxMethod());
+  // An offspring that resample had to draw again comes from the
+  // distribution cut by the box: the worst of those lie inwards of an active
+  // face, and a negative update on them would shrink the variance across
+  // that face faster than the mean reaches it. So they take no negative
+  // weight; offspring inside the box as first sampled get the whole active
+  // update.
   std::vector<double>& wcirc = order_scratch_;
   wcirc.assign(lambda_, 0.0);
   double weight_sum = 0.0;
   for (int r = 0; r < lambda_; ++r) {
+    const bool active = redrawn_.empty() || !redrawn_[arindex_[r] - 1];
     const double w = active || c.weights[r] >= 0 ? c.weights[r] : 0.0;
     weight_sum += w;
     const double* z_r = zs_.data() + static_cast<size_t>(r) * N_;
