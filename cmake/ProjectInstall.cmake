@@ -20,7 +20,7 @@ install(TARGETS cmaes_ls crmath EXPORT cmaes_lsTargets
 # The public headers, under their prefix (cmaes.h is the entry point, and
 # crmath.h gives objectives the correctly rounded functions); the internal
 # headers in the part folders (search/, linalg/, io/, box/) stay out.
-set(CMAES_LS_HEADERS cmaes.h cmaescb.h newmat_setup.h newutil.h random.h spread_history.h)
+set(CMAES_LS_HEADERS cmaes.h cmaescb.h minimize.h newmat_setup.h newutil.h random.h spread_history.h)
 list(TRANSFORM CMAES_LS_HEADERS PREPEND ${_cmaes_ls_source}/)
 install(FILES ${CMAES_LS_HEADERS} ${PROJECT_SOURCE_DIR}/crmath/crmath.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cmaes_ls COMPONENT cmaes_ls)

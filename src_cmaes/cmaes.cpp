@@ -166,7 +166,7 @@ using cmaes_ls::detail::SearchProblem;
 // One whole search; returns the offspring sampled and leaves the result.
 static int runSearch(double* sol, double& fitness, LocalSearchParamsCMAES* params,
                      const SearchProblem& problem, const CMAESOptions& options,
-                     CMAESResult* result) {
+                     CMAESResult* result, std::vector<double>* mean = nullptr) {
   checkRunArguments(problem.dim, params);
   std::unique_ptr<CMAESSearch> run =
       cmaes_ls::detail::newSearch(sol, fitness, *params, problem, options);
@@ -178,6 +178,7 @@ static int runSearch(double* sol, double& fitness, LocalSearchParamsCMAES* param
   }
   const int sampled = run->finish(sol, fitness);
   if (result) *result = run->result();
+  if (mean) mean->assign(run->mean().Store(), run->mean().Store() + problem.dim);
   cmaes_ls::detail::deleteSearch(run);
   return sampled;
 }
@@ -431,9 +432,19 @@ bool CMAESC::apply(double* sol, double* pfitness, void* eval_options,
   const CMAESOptions options = m_options;
   const double fitnessinit = *pfitness;
   double fitness = fitnessinit;
-  runSearch(sol, fitness, state, p, options, &m_last);
+  runSearch(sol, fitness, state, p, options, &m_last, &m_last_mean);
   *pfitness = fitness;
   return fitness == fitnessinit;
+}
+
+double CMAESC::evaluate(const double* x, void* eval_options) const {
+  std::vector<double> point(x, x + m_dim);
+  if (m_options.batch) {
+    double value = 0.0;
+    m_options.batch(point.data(), 1, m_dim, &value, eval_options);
+    return value;
+  }
+  return m_eval ? m_eval(point.data(), m_dim, eval_options) : m_eval_function(point.data(), m_dim);
 }
 
 const char* stopName(CMAESStop reason) {

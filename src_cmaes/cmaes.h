@@ -137,6 +137,9 @@ struct CMAESResult {
   int evaluations;  // objective values used
   int generations;
   CMAESStop reason;
+  // The objective call of this search (from 1) that gave the best
+  // fitness; 0 while the start is the best.
+  int best_evaluation = 0;
 };
 
 // Everything a search runs with beyond the problem (dimension, objective,
@@ -349,6 +352,15 @@ public:
                                                                  const double* cov) const;
   // The result of the last apply that ended normally.
   CMAESResult lastResult() const { return m_last; }
+  // The search mean at the end of that apply, dim values.
+  const std::vector<double>& lastMean() const { return m_last_mean; }
+  int dimension() const { return m_dim; }
+  // The box's bounds, dim values each, or null without a box.
+  const double* lowerBounds() const { return m_mins; }
+  const double* upperBounds() const { return m_maxs; }
+  // The objective's value at x, called as a search calls it (the batch
+  // objective when one is set).
+  double evaluate(const double* x, void* eval_options) const;
   // A record as getInitParams makes it, owned and of the derived type; a
   // step size that is not positive and finite is refused with
   // std::invalid_argument (getInitParams takes any).
@@ -377,6 +389,7 @@ private:
   std::function<double(const double*, int)> m_eval_function;
   CMAESOptions m_options;
   CMAESResult m_last{false, 0.0, 0, 0, CMAESStop::budget};
+  std::vector<double> m_last_mean;
 };
 
 #endif

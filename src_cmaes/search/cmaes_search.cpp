@@ -366,7 +366,16 @@ void CMAESSearch::keepBest() {
     const Real* column = arxvalid_.Store() + (newbest_ - 1);
     for (int i = 0; i < N_; ++i) better_[i] = column[i * ld];
     s_.maxsigma = s_.sigma;
+    noteBestCall();
   }
+}
+
+// The generation's values were told in the order of asked_, after the
+// calls before it.
+void CMAESSearch::noteBestCall() {
+  const auto at = std::find(asked_.begin(), asked_.end(), newbest_ - 1);
+  const int before = calls_ - static_cast<int>(asked_.size());
+  best_call_ = std::max(1, before + static_cast<int>(at - asked_.begin()) + 1);
 }
 
 // Compares values, so tied offspring may come in any order: whichever of

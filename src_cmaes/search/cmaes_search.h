@@ -70,6 +70,7 @@ public:
   int capacity() const { return capacity_; }
   int dim() const { return N_; }
   CMAESResult result() const;
+  const NEWMAT::ColumnVector& mean() const { return xmean_; }
 
   // Copies the best point and its fitness out; returns the offspring sampled.
   int finish(double* sol, double& fitness) const;
@@ -83,6 +84,7 @@ private:
   void drawDeviates();
   bool stopRuleFires();
   void noteGenerationBest();
+  void noteBestCall();
   void endSearch(bool traced);
   void beginEvaluation();
   void endEvaluation();
@@ -148,6 +150,7 @@ private:
   bool pending_ = false;  // points handed out, their values not yet told
   bool evaluation_accepted_ = false;  // the handler took this generation
   int calls_ = 0;         // objective values used
+  int best_call_ = 0;     // the call that gave the best fitness, from 1
   std::vector<int> asked_;  // the offspring whose points ask handed out
   double start_fitness_;
   double start_sigma_;

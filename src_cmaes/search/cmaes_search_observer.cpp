@@ -28,7 +28,7 @@ void CMAESSearch::report() const {
 
 CMAESResult CMAESSearch::result() const {
   return CMAESResult{cmaes_ls::util::less_nanlast(fit_better_, start_fitness_), fit_better_, calls_,
-                     countiter_, reason_};
+                     countiter_, reason_, best_call_};
 }
 
 }  // namespace cmaes_ls::detail
