@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ struct SearchRecord {
   double sigma0 = 0.0;
   std::vector<double> start;
   double start_fitness = 0.0;
-  std::string reason;  // the stop rule's name, "ftarget", or "max_evals"
+  // Why it ended: the stop rule's name (CMAESStop's), "ftarget", "maxiter",
+  // or "budget" when the run's or the regime's evaluations were used up.
+  std::string reason;
   CMAESResult result;
 };
 
@@ -59,6 +62,7 @@ struct MinimizeResult {
   std::vector<double> mean;   // the last search's mean and step size per
   std::vector<double> stds;   // coordinate, sigma * sqrt(C_ii), at its end
   std::vector<SearchRecord> searches;
+  std::unique_ptr<LocalSearchParamsCMAES> state;  // the last search's record
 };
 
 // Runs the searches over problem's objective, box and settings (threads,

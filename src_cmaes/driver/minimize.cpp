@@ -148,7 +148,7 @@ long Run::searchBudget(const SearchPlan& plan, std::string& limit) const {
   }
   if (o_.max_evals > 0 && o_.max_evals - result_.evaluations < budget) {
     budget = o_.max_evals - result_.evaluations;
-    limit = "max_evals";
+    limit = "budget";
   }
   return budget;
 }
@@ -182,7 +182,7 @@ SearchRecord Run::search(const SearchPlan& plan, RandomSource& stream, int k) {
   std::string limit;
   const long budget = searchBudget(plan, limit);
   if (over() || budget <= 0) {
-    record.reason = result_.f <= o_.ftarget ? "ftarget" : "max_evals";
+    record.reason = result_.f <= o_.ftarget ? "ftarget" : "budget";
     return record;
   }
   configure(plan, stream, budget);
@@ -195,6 +195,7 @@ SearchRecord Run::search(const SearchPlan& plan, RandomSource& stream, int k) {
   result_.evaluations += record.result.evaluations;
   if (record.result.best_evaluation > 0) offer(x.data(), f, before + record.result.best_evaluation);
   keepDistribution(*state);
+  result_.state = std::move(state);
   record.reason = record.result.reason == CMAESStop::finish ? "ftarget"
                   : record.result.reason == CMAESStop::budget ? limit
                                                               : stopName(record.result.reason);
@@ -213,7 +214,7 @@ MinimizeResult Run::go() {
     schedule.spent(plan, 1 + last.result.evaluations);
   }
   result_.restarts = std::max(0, static_cast<int>(result_.searches.size()) - 1);
-  return result_;
+  return std::move(result_);
 }
 
 }  // namespace

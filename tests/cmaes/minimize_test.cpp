@@ -124,7 +124,7 @@ TEST_P(Restarts, GiveAnEvaluatedBestWithinTheBudgetAndStartsInTheBox) {
   for (const auto& s : r.searches) sum += 1 + s.result.evaluations;
   EXPECT_EQ(sum, r.evaluations);
   EXPECT_EQ(r.restarts, static_cast<int>(r.searches.size()) - 1);
-  EXPECT_EQ(r.searches.back().reason, "max_evals");
+  EXPECT_EQ(r.searches.back().reason, "budget");
 }
 
 TEST_P(Restarts, EndAtTheTarget) {
