@@ -314,6 +314,30 @@ py::tuple LocalSearch::apply(py::handle x0, py::handle f0, py::handle given) {
   return py::make_tuple(best, fitness);
 }
 
+void LocalSearch::runDriven(const std::vector<double>& x0, double f0,
+                            const std::function<void(void* eval_options)>& body) {
+  RunningSearch running(*this);
+  m_best.start(x0.data(), m_dim, f0);
+  CallbacksFor resetting(*m_facade);
+  const std::unique_ptr<SearchCallbacks> callbacks = callbacksNow();
+  if (seeded()) {
+    callbacks->unlocked = true;
+    py::gil_scoped_release unlocked;
+    body(callbacks.get());
+  } else {
+    body(callbacks.get());
+  }
+}
+
+void LocalSearch::setThreads(py::handle threads) {
+  m_facade->setThreads(static_cast<int>(toInteger(threads, "threads", 1, INT_MAX)));
+}
+
+void LocalSearch::setDecompositionInterval(py::handle generations) {
+  m_facade->setDecompositionInterval(
+      static_cast<int>(toInteger(generations, "decomposition_interval", -1, INT_MAX)));
+}
+
 py::object LocalSearch::lastResult() const {
   if (!m_haveResult) return py::none();
   const CMAESResult r = m_facade->lastResult();
@@ -343,6 +367,9 @@ void bindLocalSearch(py::module_& m) {
       .def("set_random_state", &LocalSearch::setRandomState, py::arg("state"))
       .def("_last_result", &LocalSearch::lastResult)
       .def("_best_so_far", &LocalSearch::bestSoFar)
+      .def("_set_threads", &LocalSearch::setThreads, py::arg("threads"))
+      .def("_set_decomposition_interval", &LocalSearch::setDecompositionInterval,
+           py::arg("generations"))
       .def_property_readonly("dim", &LocalSearch::dim)
       .def_property_readonly("f", &LocalSearch::objective)
       .def_property_readonly("lower", &LocalSearch::lower, "Lower bounds (a copy) or None.")

@@ -14,6 +14,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -54,6 +55,13 @@ public:
   bool seeded() const { return m_source != nullptr; }
   std::string randomState() const;
   void setRandomState(pybind11::handle text);
+  // Runs body as one search of this object runs (apply's guards and
+  // callables), from the best-so-far point x0 with value f0; body gets the
+  // eval_options that the facade's objective takes.
+  void runDriven(const std::vector<double>& x0, double f0,
+                 const std::function<void(void* eval_options)>& body);
+  void setThreads(pybind11::handle threads);
+  void setDecompositionInterval(pybind11::handle generations);
   // (x, f, evaluations, generations, reason, improved, state) of the last
   // apply that ended normally, or None.
   pybind11::object lastResult() const;

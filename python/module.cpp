@@ -3,6 +3,7 @@
 #include "ask_tell.h"
 #include "generation.h"
 #include "local_search.h"
+#include "minimize.h"
 #include "random_source.h"
 #include "search_state.h"
 
@@ -51,6 +52,7 @@ PYBIND11_MODULE(_core, m) {
   cmaes_py::bindSearchState(m);
   cmaes_py::bindLocalSearch(m);
   cmaes_py::bindSearch(m);
+  cmaes_py::bindMinimize(m);
   cmaes_py::bindRandomSource(m);
   nameClassesForThePackage(m);
 }

@@ -22,8 +22,10 @@ double stopThreshold(py::handle value, const std::string& name) {
   return v;
 }
 
-CMAESStopRules stopRules(py::handle stop) {
-  CMAESStopRules rules;
+}  // namespace
+
+CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
+  CMAESStopRules rules = base;
   if (stop.is_none()) return rules;
   if (!PyDict_Check(stop.ptr()))
     throw py::type_error(std::string("stop must be a dict of stop rules, got ") +
@@ -42,6 +44,8 @@ CMAESStopRules stopRules(py::handle stop) {
   }
   return rules;
 }
+
+namespace {
 
 // One of the names of a choice, as its value.
 template <class Choice>
@@ -70,7 +74,7 @@ CMAESOptions searchOptions(py::handle popsize, py::handle stop, py::handle box,
   // past the generation's values.
   if (!popsize.is_none())
     options.lambda = static_cast<int>(toInteger(popsize, "popsize", 3, INT_MAX));
-  options.stop = stopRules(stop);
+  options.stop = stopRules(stop, CMAESStopRules());
   options.box_handling = namedChoice<CMAESBoxHandling>(
       box, "box",
       {{"classic", CMAESBoxHandling::classic},

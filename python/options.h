@@ -16,6 +16,9 @@ namespace cmaes_py {
 CMAESOptions searchOptions(pybind11::handle popsize, pybind11::handle stop, pybind11::handle box,
                            pybind11::handle update);
 
+// The rules of base with those a dict stop names over them (None: base).
+CMAESStopRules stopRules(pybind11::handle stop, const CMAESStopRules& base);
+
 }  // namespace cmaes_py
 
 #endif

@@ -11,7 +11,7 @@ from __future__ import annotations
 import dataclasses
 import math
 from concurrent.futures import Executor
-from typing import Any, Callable, Dict, Optional, Union
+from typing import Any, Callable, Dict, List, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -21,7 +21,8 @@ from ._core import Generation, Search, State
 
 __version__: str = _core.__version__
 
-__all__ = ["Generation", "LocalSearch", "Result", "Search", "State", "minimize", "random_state",
+__all__ = ["Generation", "LocalSearch", "MinimizeResult", "Result", "Search", "State", "minimize",
+           "random_state",
            "seed", "set_random_state", "__version__"]
 
 # The types the signatures name.
@@ -72,18 +73,24 @@ class LocalSearch(_core.LocalSearch):
     points evaluated are kept in the box, "classic" (the default),
     "transform" (pycma's BoundTransform) or "resample" (the cmaes package's
     way); update: "classic" (the default) or "current" (Hansen's tutorial,
-    with the active covariance update)."""
+    with the active covariance update). threads: for the linear algebra
+    from dim 192 on (every count gives the same bits).
+    decomposition_interval: C decomposed every this many generations (0:
+    every one; -1: pycma's lazy gap)."""
 
     def __init__(self, f: Objective, dim: int, lower: Optional[Bound] = None,
                  upper: Optional[Bound] = None, max_evals: int = 1000, *,
                  popsize: Optional[int] = None, seed: Optional[int] = None,
                  stop: Optional[StopRules] = None, vectorized: bool = False,
                  executor: Optional[Executor] = None, box: str = "classic",
-                 update: str = "classic") -> None:
+                 update: str = "classic", threads: int = 1,
+                 decomposition_interval: int = 0) -> None:
         """The problem: objective, dimension, box (both bounds or none),
         budget of objective calls per apply, and the options above."""
         super().__init__(f, dim, lower, upper, max_evals, popsize, seed, stop, vectorized,
                          executor, box, update)
+        self._set_threads(threads)
+        self._set_decomposition_interval(decomposition_interval)
 
     def new_state(self, sigma: Union[float, npt.ArrayLike],
                   cov: Optional[npt.ArrayLike] = None) -> State:
@@ -131,18 +138,67 @@ class LocalSearch(_core.LocalSearch):
         return None if last is None else Result(*last)
 
 
-def minimize(f: Objective, x0: npt.ArrayLike, sigma0: float, lower: Optional[Bound] = None,
-             upper: Optional[Bound] = None, max_evals: int = 1000, seed: Optional[int] = None,
-             stop: Optional[StopRules] = None) -> Result:
-    """One search of f from x0 with step size sigma0: the Result, whose
-    evaluations count the call of f at x0 too."""
-    x0 = np.asarray(x0, dtype=np.float64)
-    problem = LocalSearch(f, x0.size, lower, upper, max_evals - 1 if max_evals > 0 else 0,
-                          seed=seed, stop=stop)
-    state = problem.new_state(sigma0)
-    problem.apply(x0, float(f(x0)) if max_evals > 0 else math.inf, state)
-    result = problem.last_result
-    return dataclasses.replace(result, evaluations=result.evaluations + (1 if max_evals > 0 else 0))
+@dataclasses.dataclass(frozen=True)
+class MinimizeResult(Result):
+    """A whole run of minimize. Result's fields: x and f, the best point
+    evaluated and its value; evaluations, every objective call (start
+    points included); generations, of all searches; reason, why the last
+    search ended; improved, f below the first start's value; state, the
+    last search's. Besides them: the last search's mean and step sizes per
+    coordinate (stds, sigma * sqrt(C_ii)) at its end, evaluations_at_best
+    (the call that gave f), restarts (searches after the first), and
+    searches: one dict per search with its regime ("first", "large",
+    "small"), popsize, sigma0, x0, f0, f, evaluations, generations and
+    stop, the rules that fired with their values."""
+
+    mean: npt.NDArray[np.float64]
+    stds: npt.NDArray[np.float64]
+    evaluations_at_best: int
+    restarts: int
+    searches: List[Dict[str, Any]]
+
+
+def minimize(f: Objective, x0: Optional[npt.ArrayLike], sigma0: float,
+             lower: Optional[Bound] = None, upper: Optional[Bound] = None,
+             max_evals: Optional[int] = None, seed: Optional[int] = None,
+             stop: Optional[StopRules] = None, *, restarts: int = 0, incpopsize: float = 2,
+             bipop: bool = False, popsize: Optional[int] = None,
+             ftarget: Optional[float] = None, maxiter: Optional[int] = None,
+             vectorized: bool = False, executor: Optional[Executor] = None,
+             box: str = "classic", update: str = "classic", threads: int = 1,
+             decomposition_interval: int = 0) -> MinimizeResult:
+    """Minimises f from x0 with step size sigma0, as pycma's fmin2 does:
+    restarts restarts after the first search, each with incpopsize times
+    the population (IPOP), or with bipop=True interleaved with
+    small-population searches (BIPOP; those are not counted). Restarts
+    start uniformly in the box [lower, upper] (x0=None: the first too),
+    without a box from x0. Each search stops by pycma's default rules
+    (tolfun 1e-11, tolx 1e-11, tolupsigma 1e20, max_condition 1e14,
+    stagnation 100 + 100 N^1.5 / popsize generations, maxiter 100 + 150
+    (N + 3)^2 / sqrt(popsize) generations); stop overrides them (0: off).
+    max_evals bounds all searches together (None: no bound), ftarget ends
+    the run when reached; seed makes the whole run reproducible. popsize,
+    vectorized, executor, box, update, threads and decomposition_interval
+    as for LocalSearch (box="transform" or "resample" for restarts in a
+    box)."""
+    problem = LocalSearch(f, _dimension(x0, lower, upper), lower, upper, 0, seed=0, vectorized=vectorized,
+                          executor=executor, box=box, update=update, threads=threads,
+                          decomposition_interval=decomposition_interval)
+    fields = _core._minimize(problem, x0, sigma0, restarts, incpopsize, bipop, popsize, max_evals,
+                             maxiter, ftarget, _core._draw_seed() if seed is None else seed, stop)
+    return MinimizeResult(*fields)
+
+
+def _dimension(x0: Optional[npt.ArrayLike], lower: Optional[Bound],
+               upper: Optional[Bound]) -> int:
+    """The length of x0, else of a bound given as an array."""
+    for given in (x0, lower, upper):
+        if given is not None and np.ndim(given) > 0:
+            return int(np.asarray(given).size)
+    if x0 is not None:
+        return 1
+    raise ValueError("minimize: x0=None needs a bound given as an array (its length is the "
+                     "dimension)")
 
 
 # The compiled methods of Search, with their typed signatures.

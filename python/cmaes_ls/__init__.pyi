@@ -1,7 +1,7 @@
 # Types of the package cmaes_ls, for type checkers and editors.
 import dataclasses
 from concurrent.futures import Executor
-from typing import Any, Callable, Dict, Optional, Union
+from typing import Any, Callable, Dict, List, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -21,6 +21,14 @@ class Result:
     reason: str
     improved: bool
     state: State
+
+@dataclasses.dataclass(frozen=True)
+class MinimizeResult(Result):
+    mean: npt.NDArray[np.float64]
+    stds: npt.NDArray[np.float64]
+    evaluations_at_best: int
+    restarts: int
+    searches: List[Dict[str, Any]]
 
 class Generation:
     @property
@@ -78,7 +86,8 @@ class LocalSearch:
                  popsize: Optional[int] = None, seed: Optional[int] = None,
                  stop: Optional[StopRules] = None, vectorized: bool = False,
                  executor: Optional[Executor] = None, box: str = "classic",
-                 update: str = "classic") -> None: ...
+                 update: str = "classic", threads: int = 1,
+                 decomposition_interval: int = 0) -> None: ...
     def new_state(self, sigma: Union[float, npt.ArrayLike],
                   cov: Optional[npt.ArrayLike] = None) -> State: ...
     def apply(self, x0: npt.ArrayLike, f0: float,
@@ -109,9 +118,15 @@ class LocalSearch:
     @observer.setter
     def observer(self, value: Optional[Callable[[Generation], object]]) -> None: ...
 
-def minimize(f: Objective, x0: npt.ArrayLike, sigma0: float, lower: Optional[Bound] = None,
-             upper: Optional[Bound] = None, max_evals: int = 1000, seed: Optional[int] = None,
-             stop: Optional[StopRules] = None) -> Result: ...
+def minimize(f: Objective, x0: Optional[npt.ArrayLike], sigma0: float,
+             lower: Optional[Bound] = None, upper: Optional[Bound] = None,
+             max_evals: Optional[int] = None, seed: Optional[int] = None,
+             stop: Optional[StopRules] = None, *, restarts: int = 0, incpopsize: float = 2,
+             bipop: bool = False, popsize: Optional[int] = None,
+             ftarget: Optional[float] = None, maxiter: Optional[int] = None,
+             vectorized: bool = False, executor: Optional[Executor] = None,
+             box: str = "classic", update: str = "classic", threads: int = 1,
+             decomposition_interval: int = 0) -> MinimizeResult: ...
 def seed(seed: int) -> None: ...
 def random_state() -> str: ...
 def set_random_state(state: str) -> None: ...
