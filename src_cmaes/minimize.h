@@ -8,6 +8,7 @@
 #include "cmaes.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct MinimizeOptions {
   double ftarget = -std::numeric_limits<double>::infinity();
   std::uint32_t seed = 0;
   CMAESStopRules stop = driverStopRules();
+  // Called before each search's start point is evaluated, with its number
+  // (from 0); none by default.
+  std::function<void(int search)> starting;
 };
 
 // One search of a run.

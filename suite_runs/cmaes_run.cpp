@@ -5,10 +5,11 @@
 //
 //   cmaes_run --function NAME --dim N --instance I --seed S --budget B
 //             [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]
-//             [--suite project|bbob]
+//             [--suite project|bbob] [--restarts plain|ipop|bipop]
 #include <cmaes_ls/cmaes.h>
 #include <cmaes_ls/random.h>
 
+#include "driver_restarts.h"
 #include "restart_rules.h"
 #include "run_options.h"
 #include "run_record.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed == 1 ? 0 : 2;
 
   const suite_runs::SuiteProblem problem(o.suite, o.function, o.dim, o.instance);
-  RunRecord record(o, "cmaes_ls", suite_runs::describeRestartRules(o.rules));
+  const std::string algorithm = o.restarts == "plain" ? "cmaes_ls" : "cmaes_ls_" + o.restarts;
+  RunRecord record(o, algorithm, suite_runs::describeRestartRules(o.rules));
   context.problem = &problem;
   context.record = &record;
   record.printHeader(problem.fopt());
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
   LocalSearchParamsPtr state = ls.getInitParams(o.sigma);
   suite_runs::StartPoints starts(o);
   try {
+    if (o.restarts != "plain") suite_runs::runDriverRestarts(ls, o, record, starts.next());
     while (!record.done())
       runOneSearch(ls, *static_cast<LocalSearchParamsCMAES*>(state), starts, o);
   } catch (const std::exception& e) {

@@ -18,7 +18,7 @@ void printUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s --function NAME --dim N --instance I --seed S --budget B\n"
                "       [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]\n"
-               "       [--suite project|bbob]\n",
+               "       [--suite project|bbob] [--restarts plain|ipop|bipop]\n",
                program);
 }
 
@@ -33,7 +33,9 @@ void printHelp(const char* program) {
       "tolupsigma, stagnation, max_condition.\n"
       "--suite bbob: COCO's bbob suite, its functions 1 to 24 (the first 24 below)\n"
       "with COCO's own instances (I >= 1, N from 2 to 40); the default is the\n"
-      "project's own suite.\nFunctions:");
+      "project's own suite. --restarts: fresh searches of the default population\n"
+      "(plain, the default), or the library's driver with IPOP or BIPOP restarts\n"
+      "(cmaes_run only).\nFunctions:");
   size_t column = 10;
   for (const std::string& name : suiteFunctionNames(kProjectSuite)) {
     if (column + 1 + name.size() > 76) {
@@ -105,6 +107,10 @@ std::string takeOption(const std::string& name, const char* value, RunOptions& o
     o.suite = value;
   } else if (name == "--stop") {
     o.stop_text = value;
+  } else if (name == "--restarts") {
+    o.restarts = value;
+    if (o.restarts != "plain" && o.restarts != "ipop" && o.restarts != "bipop")
+      return "--restarts takes plain, ipop or bipop";
   } else {
     return "unknown option '" + name + "'";
   }

@@ -24,6 +24,9 @@ struct RunOptions {
   double target = 1e-8;
   RestartRules rules;  // a fresh search starts when one of them fires
   std::string stop_text;  // the rules as given, or "default"
+  // "plain" (fresh searches of the default population), or the library's
+  // driver with "ipop" or "bipop" restarts (cmaes_run only).
+  std::string restarts = "plain";
 };
 
 // Parses argv. Returns 0 and fills options, 1 after printing the usage to

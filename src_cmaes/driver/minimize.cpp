@@ -175,6 +175,7 @@ SearchRecord Run::search(const SearchPlan& plan, RandomSource& stream, int k) {
   record.popsize = plan.popsize;
   record.sigma0 = plan.sigma0;
   record.start = startPoint(stream, k);
+  if (o_.starting) o_.starting(k);
   record.start_fitness = problem_.evaluate(record.start.data(), eval_options_);
   ++result_.evaluations;
   offer(record.start.data(), record.start_fitness, result_.evaluations);
