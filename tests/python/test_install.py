@@ -116,6 +116,16 @@ def test_cmake_installs_into_a_prefix_of_ones_own(tmp_path):
     assert found == staged + "/cmaes_ls/__init__.py\n"
 
 
+def clean_env():
+    """PATH alone, but for the sanitizers' runtime that an instrumented
+    module needs loaded first."""
+    env = {"PATH": "/usr/bin:/bin"}
+    for name in ("LD_PRELOAD", "ASAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
 def test_install_with_a_prefix_puts_the_module_where_the_pages_say(tmp_path):
     # This build was configured for the default prefix, as the library's
     # install command is; --prefix moves the prefix but keeps the directory.
@@ -135,5 +145,5 @@ def test_install_with_a_prefix_puts_the_module_where_the_pages_say(tmp_path):
         assert "`$HOME/opt/cmaes_ls/lib/python3.X/dist-packages`" in " ".join(f.read().split())
     found = subprocess.run(["/usr/bin/python3", "-c", "import cmaes_ls; print(cmaes_ls.__file__)"],
                            capture_output=True, text=True, check=True,
-                           env={"PATH": "/usr/bin:/bin", "PYTHONPATH": str(place)})
+                           env=dict(clean_env(), PYTHONPATH=str(place)))
     assert found.stdout == str(place / "cmaes_ls" / "__init__.py") + "\n"

@@ -21,9 +21,18 @@ FUNCTIONS = {"sphere": 1, "rastrigin_rotated": 15}
 TARGETS = [10.0, 1.0, 1e-8]
 
 
+def sweep_env():
+    # Under the sanitizers DEAP's runs load the instrumented suite library
+    # into an uninstrumented Python: their runtime has to be loaded first.
+    if os.environ.get("DEAP_RUN_PRELOAD"):
+        return dict(os.environ, LD_PRELOAD=os.environ["DEAP_RUN_PRELOAD"],
+                    ASAN_OPTIONS="detect_leaks=0")
+    return dict(os.environ)
+
+
 def sweep(*args):
     return subprocess.run(["/usr/bin/python3", SWEEP] + [str(a) for a in args],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=sweep_env())
 
 
 def algorithms():
@@ -194,7 +203,7 @@ def test_the_page_s_example_prints_what_it_shows_and_loads_in_both_readers(tmp_p
     block, shown = page_example()
     os.symlink(os.path.join(SOURCE, "scripts"), tmp_path / "scripts")
     done = subprocess.run(["sh", "-e", "-c", block], cwd=tmp_path, capture_output=True,
-                          text=True, env=dict(os.environ))
+                          text=True, env=sweep_env())
     assert done.returncode == 0, done.stderr
     assert done.stdout == shown
     final = {(r["algorithm"], r["function"], r["dim"], r["instance"], r["seed"]): r
