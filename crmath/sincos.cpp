@@ -167,6 +167,19 @@ __attribute__((noinline)) double cos_by_quarter_turns(double x) {
   return y;
 }
 
+// sin x (offset 0) or cos x (offset 64) once the first stage by steps
+// could not round it: the second stage by the same steps, else the quarter
+// turns (whose own stages then decide). Apart, so that the first stage
+// needs no saved registers.
+__attribute__((noinline)) double sin_past_first_stage(double x, unsigned offset) {
+  double y;
+  if (abs(x) < kStepLimit) {
+    count_second_stage();
+    if (sin_by_steps_second(x, offset, y)) return y;
+  }
+  return offset == 0 ? sin_by_quarter_turns(x) : cos_by_quarter_turns(x);
+}
+
 }  // namespace
 
 double sin(double x) {
@@ -176,7 +189,7 @@ double sin(double x) {
   if (!(ax <= 1.7976931348623157e308)) return x - x;  // NaN stays, infinities give NaN
   double y;
   if (ax < kStepLimit && sin_by_steps(x, 0, y)) return y;
-  return sin_by_quarter_turns(x);
+  return sin_past_first_stage(x, 0);
 }
 
 double cos(double x) {
@@ -186,7 +199,7 @@ double cos(double x) {
   if (!(ax <= 1.7976931348623157e308)) return x - x;
   double y;
   if (ax < kStepLimit && sin_by_steps(x, 64, y)) return y;
-  return cos_by_quarter_turns(x);
+  return sin_past_first_stage(x, 64);
 }
 
 // sincos once the first stage could not round sin x or cos x: both again,
@@ -255,6 +268,21 @@ double sincos_steps_first(double x, double& sin_hi, double& sin_lo, double& cos_
   return rotate_step(S, C, r, series, sin_hi, sin_lo);
 }
 
+// The results of sincos that its first stage could not round (bit 0 of
+// rounded: sin x done, bit 1: cos x done), each as sin and cos take them.
+static __attribute__((noinline)) void sincos_past_first_stage(double x, unsigned rounded, double& s,
+                                                               double& c) {
+  if (!(rounded & 1)) s = sin_past_first_stage(x, 0);
+  if (!(rounded & 2)) c = sin_past_first_stage(x, 64);
+}
+
+double sin_steps_second(double x, unsigned offset, double& hi, double& lo) {
+  const TrigTables& t = tables().trig;
+  StepReduced r;
+  if (!reduce_steps(x, t, r)) return -1.0;
+  return rotate_step_second(step_sine(t, r.j + offset), step_sine(t, r.j + offset + 64), r, hi, lo);
+}
+
 void sincos(double x, double& s, double& c) {
   using namespace detail;
   const double ax = abs(x);
@@ -267,8 +295,10 @@ void sincos(double x, double& s, double& c) {
     s = c = x - x;
     return;
   }
-  if (ax < kStepLimit && sincos_by_steps(x, s, c)) return;
-  sincos_by_quarter_turns(x, s, c);
+  if (!(ax < kStepLimit)) return sincos_by_quarter_turns(x, s, c);
+  const unsigned rounded = sincos_by_steps(x, s, c);
+  if (rounded == 3) return;
+  sincos_past_first_stage(x, rounded, s, c);
 }
 
 }  // namespace CRMATH_VARIANT

@@ -113,11 +113,12 @@ inline bool sin_by_steps(double x, unsigned offset, double& y) {
 }
 
 // sin x and cos x at once: one reduction, one pair of table entries, one
-// pair of series; cos x = C cos y - S sin y, the same rotation.
-inline bool sincos_by_steps(double x, double& s, double& c) {
+// pair of series; cos x = C cos y - S sin y, the same rotation. Returns
+// which it rounded: bit 0 sin x, bit 1 cos x.
+inline unsigned sincos_by_steps(double x, double& s, double& c) {
   const TrigTables& t = tables().trig;
   StepReduced r;
-  if (!reduce_steps(x, t, r)) return false;
+  if (!reduce_steps(x, t, r)) return 0;
   const StepSeries series = step_series(r.yh);
   const DoubleDouble& S = step_sine(t, r.j);
   const DoubleDouble& C = step_sine(t, r.j + 64);
@@ -125,7 +126,76 @@ inline bool sincos_by_steps(double x, double& s, double& c) {
   double sh, sl, ch, cl;
   const double sin_error = rotate_step(S, C, r, series, sh, sl);
   const double cos_error = rotate_step(C, minus_S, r, series, ch, cl);
-  return rounds_surely(sh, sl, sin_error, s) & rounds_surely(ch, cl, cos_error, c);
+  return static_cast<unsigned>(rounds_surely(sh, sl, sin_error, s)) |
+         static_cast<unsigned>(rounds_surely(ch, cl, cos_error, c)) << 1;
+}
+
+// The second stage by the same steps, in double-double: the same formula
+// with S, C, y, cos y - 1 and sin y - y each as a pair. cos y - 1 =
+// -y^2/2 + y^4 c(y^2) and sin y - y = y^3 s(y^2), with c in double and s's
+// leading -1/6 as a pair; the series are cut after y^10 and y^9 (2^-105 |S|
+// and 2^-88.7 |y| left out). y^4 c in double loses 2^-81.3 |S|; each of
+// the dozen products and sums of pairs below 2^-100 of its size. In all
+// below 2^-80.5 (|S| + |y|); the bound used is 2^-78 (|S| + |yh|) plus the
+// reduction's error, so that MPFR is all but never needed.
+struct Pair {
+  double hi, lo;  // normalised
+};
+
+// a * b to 2^-102, a.lo b.lo left out.
+inline Pair pair_mul(Pair a, Pair b) {
+  double p, e;
+  two_prod(a.hi, b.hi, p, e);
+  Pair r;
+  fast_two_sum(p, e + (a.hi * b.lo + a.lo * b.hi), r.hi, r.lo);
+  return r;
+}
+
+// a + b where |a| >= |b| or a is 0, to 2^-102 of the sum's size.
+inline Pair pair_add_smaller(Pair a, Pair b) {
+  double s, e;
+  fast_two_sum(a.hi, b.hi, s, e);
+  Pair r;
+  fast_two_sum(s, e + (a.lo + b.lo), r.hi, r.lo);
+  return r;
+}
+
+inline double rotate_step_second(const DoubleDouble& S, const DoubleDouble& C, const StepReduced& r,
+                                 double& hi, double& lo) {
+  const Pair y = {r.yh, r.yl};
+  double a, ae;
+  two_prod(r.yh, r.yh, a, ae);
+  Pair y2;
+  fast_two_sum(a, ae + 2.0 * r.yh * r.yl, y2.hi, y2.lo);
+  const double w = y2.hi;
+  const double c = 1.0 / 24 + w * (-1.0 / 720 + w * (1.0 / 40320 + w * (-1.0 / 3628800)));
+  // cos y - 1 = -y^2/2 + y^4 c: -y^2/2 is exact, y^4 c far below it.
+  const Pair cos_minus_one = pair_add_smaller(Pair{-0.5 * y2.hi, -0.5 * y2.lo}, Pair{(w * w) * c, 0.0});
+  // s = -1/6 + y^2/120 - ...: -1/6 as a pair, the rest in double.
+  constexpr double kSixthHi = -0x1.5555555555555p-3, kSixthLo = -0x1.5555555555555p-57;
+  const double rest = w * (1.0 / 120 + w * (-1.0 / 5040 + w * (1.0 / 362880)));
+  Pair sixth_plus_rest;
+  fast_two_sum(kSixthHi, kSixthLo + rest, sixth_plus_rest.hi, sixth_plus_rest.lo);
+  const Pair sin_minus_y = pair_mul(pair_mul(y, y2), sixth_plus_rest);
+  const Pair sin_y = pair_add_smaller(y, sin_minus_y);
+  const Pair s = {S.hi, S.lo}, c_pair = {C.hi, C.lo};
+  // S + C sin y: |S| > |C sin y| unless S is 0; then S (cos y - 1), far smaller.
+  const Pair first = pair_add_smaller(s, pair_mul(c_pair, sin_y));
+  const Pair total = pair_add_smaller(first, pair_mul(s, cos_minus_one));
+  hi = total.hi;
+  lo = total.lo;
+  return 0x1p-78 * (abs(S.hi) + abs(r.yh)) + abs(r.kd) * 0x1p-110;
+}
+
+// sin x (offset 0) or cos x (offset 64) by the second stage, where it can
+// round it.
+inline bool sin_by_steps_second(double x, unsigned offset, double& y) {
+  const TrigTables& t = tables().trig;
+  StepReduced r;
+  if (!reduce_steps(x, t, r)) return false;
+  double hi, lo;
+  const double err = rotate_step_second(step_sine(t, r.j + offset), step_sine(t, r.j + offset + 64), r, hi, lo);
+  return rounds_surely(hi, lo, err, y);
 }
 
 // The stage's approximations and bounds, for the test of its error bound
@@ -135,6 +205,7 @@ inline bool sincos_by_steps(double x, double& s, double& c) {
 double sin_steps_first(double x, unsigned offset, double& hi, double& lo);
 double sincos_steps_first(double x, double& sin_hi, double& sin_lo, double& cos_hi, double& cos_lo,
                           double& cos_bound);
+double sin_steps_second(double x, unsigned offset, double& hi, double& lo);
 
 }  // namespace CRMATH_VARIANT
 }  // namespace detail

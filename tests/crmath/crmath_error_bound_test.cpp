@@ -35,6 +35,7 @@ double log_core(double x, double& hi, double& lo);
 double sin_steps_first(double x, unsigned offset, double& hi, double& lo);
 double sincos_steps_first(double x, double& sin_hi, double& sin_lo, double& cos_hi, double& cos_lo,
                           double& cos_bound);
+double sin_steps_second(double x, unsigned offset, double& hi, double& lo);
 }  // namespace fma_avx2
 }  // namespace detail
 }  // namespace crmath
@@ -95,18 +96,19 @@ struct Stages {
   double (*log_core)(double, double&, double&);
   double (*sin_steps_first)(double, unsigned, double&, double&);
   double (*sincos_steps_first)(double, double&, double&, double&, double&, double&);
+  double (*sin_steps_second)(double, unsigned, double&, double&);
 };
 
 // The variants this processor has.
 std::vector<Stages> variants() {
   namespace g = crmath::detail::generic;
   std::vector<Stages> out{{"generic", g::exp_first, g::exp_core, g::log_first, g::log_core, g::sin_steps_first,
-                              g::sincos_steps_first}};
+                              g::sincos_steps_first, g::sin_steps_second}};
 #ifdef CRMATH_TEST_HAS_FMA_AVX2
   namespace f = crmath::detail::fma_avx2;
   if (crmath::detail::variant_supported("fma_avx2"))
     out.push_back({"fma_avx2", f::exp_first, f::exp_core, f::log_first, f::log_core, f::sin_steps_first,
-                   f::sincos_steps_first});
+                   f::sincos_steps_first, f::sin_steps_second});
 #endif
   return out;
 }
@@ -291,6 +293,29 @@ TEST(CrmathErrorBound, SineAndCosineBySteps) {
       worst = std::fmax(worst, error_ratio(ch, cl, *exact, cos_bound));
     }
     std::printf("%s: worst error / bound: %.3g (%ld evaluations given up)\n", v.variant, worst, given_up);
+    EXPECT_LT(worst, 1.0) << v.variant;
+  }
+}
+
+// The second stage by the same steps, in double-double.
+TEST(CrmathErrorBound, SineAndCosineByStepsSecondStage) {
+  for (const Stages& v : variants()) {
+    Random rng(12);
+    Big x, exact;
+    double worst = 0;
+    for (long i = 0; i < kCount; ++i) {
+      const double arg = step_argument(rng, i);
+      if (!(std::fabs(arg) < crmath::detail::kStepLimit)) continue;
+      mpfr_set_d(*x, arg, MPFR_RNDN);
+      for (unsigned offset : {0u, 64u}) {
+        double hi, lo;
+        const double bound = v.sin_steps_second(arg, offset, hi, lo);
+        if (bound < 0) continue;
+        (offset == 0 ? mpfr_sin : mpfr_cos)(*exact, *x, MPFR_RNDN);
+        worst = std::fmax(worst, error_ratio(hi, lo, *exact, bound));
+      }
+    }
+    std::printf("%s: worst error / bound: %.3g\n", v.variant, worst);
     EXPECT_LT(worst, 1.0) << v.variant;
   }
 }
