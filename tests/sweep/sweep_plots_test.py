@@ -258,11 +258,11 @@ def suite_sweep_of(functions, dims, algorithms):
         for f in functions:
             for d in dims:
                 cid = "%s_%s_d%d_i1" % (a, f, d)
-                configs.append({"id": cid, "values": {"algorithm": a, "function": f, "dim": d,
-                                                      "instance": 1}})
+                values = {"algorithm": a, "function": f, "dim": d, "instance": 1}
+                configs.append({"id": cid, "values": values})
                 result = output.RunResult("ok", [("1", "10", "1"), ("40", "0.1", "1")])
                 result.spent = "100"
-                results.append(({"config": cid}, {}, result))
+                results.append(({"config": cid}, dict(values), result))
     grid = [("algorithm", algorithms), ("function", functions), ("dim", dims),
             ("instance", [1])]
     return {"kind": "cmaes_run", "configs": configs,
@@ -290,6 +290,46 @@ class ConvergencePanelsTest(unittest.TestCase):
         self.assertEqual(len(legends), 1)   # one legend, each algorithm named once
         self.assertEqual([t.get_text() for t in legends[0].get_texts()],
                          ["project", "pagmo", "deap"])
+
+
+
+class PooledPicturesTest(unittest.TestCase):
+    def tearDown(self):
+        plt.close("all")
+
+    def test_ert_over_dimension_per_function(self):
+        """Every run reaches 0.1 at evaluation 40 (and spends 100): the ERT
+        is 40 in every dimension, so ERT / n is 40 / n."""
+        from sweeplib import pooled_plots
+        manifest, results = suite_sweep_of(["sphere", "rastrigin"], [2, 5, 10, 20],
+                                           ["project", "deap"])
+        fig = pooled_plots.draw_ert_dimension(manifest, results, [1.0, 0.1, 1e-8])
+        panels = [ax for ax in fig.axes if ax.get_visible()]
+        self.assertEqual([ax.get_title() for ax in panels],
+                         ["sphere, target 0.1", "rastrigin, target 0.1"])
+        for ax in panels:
+            bars = ax.containers   # one errorbar per algorithm: its line and its bars
+            self.assertEqual([c.get_label() for c in bars], ["project", "deap"])
+            lines = [c.lines[0] for c in bars]
+            for line in lines:
+                self.assertEqual(list(line.get_xdata()), [2, 5, 10, 20])
+                self.assertEqual(list(line.get_ydata()), [20.0, 8.0, 4.0, 2.0])
+
+    def test_ecdf_groups_a_row_per_dimension(self):
+        from sweeplib import pooled_plots
+        manifest, results = suite_sweep_of(["sphere", "rastrigin_rotated", "ackley"], [2, 5],
+                                           ["project"])
+        manifest["base"] = {}
+        fig = pooled_plots.draw_ecdf_groups(manifest, results, [1.0, 0.1])
+        titles = [ax.get_title() for ax in fig.axes]
+        self.assertEqual(titles[:6], ["separable, n = 2", "moderate, n = 2",
+                                      "ill-conditioned, n = 2", "multimodal, n = 2",
+                                      "weakly structured, n = 2", "all, n = 2"])
+        self.assertEqual(len(titles), 12)
+        drawn = [len(curves(ax)) for ax in fig.axes[:6]]
+        self.assertEqual(drawn, [1, 0, 0, 1, 0, 1])   # Ackley's is in "all" only
+        # In "all", half the (run, target) pairs are reached: 0.1 at 40.
+        self.assertEqual(curves(fig.axes[5])[0].get_ydata()[-1], 1.0)
 
 
 if __name__ == "__main__":

@@ -106,6 +106,22 @@ class RankSumTest(unittest.TestCase):
         self.assertEqual(stats.bonferroni(0.03, 51), 1.0)
 
 
+class FixedBudgetTest(unittest.TestCase):
+    def test_medians_at_decades_of_evaluations(self):
+        """Three runs: one stops at 50 evaluations, two spend 1000. At 1 and
+        10 the bests are 10, 20, 30; at 100, 1e-9 (carried on), 5 and 30; at
+        1000, 1e-9, 5 and 4."""
+        from sweeplib import fixed_budget, targets
+        runs = [targets.Run([(1, 10.0), (50, 1e-9)], 50),
+                targets.Run([(1, 20.0), (100, 5.0)], 1000),
+                targets.Run([(1, 30.0), (500, 4.0)], 1000)]
+        self.assertEqual(list(fixed_budget.rows({("a", "sphere", 2): runs})), [
+            ["a", "sphere", 2, 1, 3, "2.000000e+01", "1.500000e+01", "2.500000e+01"],
+            ["a", "sphere", 2, 10, 3, "2.000000e+01", "1.500000e+01", "2.500000e+01"],
+            ["a", "sphere", 2, 100, 3, "5.000000e+00", "2.500000e+00", "1.750000e+01"],
+            ["a", "sphere", 2, 1000, 3, "4.000000e+00", "2.000000e+00", "4.500000e+00"]])
+
+
 class PooledTablesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -140,6 +156,13 @@ class PooledTablesTest(unittest.TestCase):
                     self.assertLessEqual(float(row["ert_low"]), float(row["ert_high"]))
                     self.assertLessEqual(float(row["success_rate_low"]),
                                          float(row["success_rate"]) + 1e-9)
+
+    def test_the_pictures_of_the_pooled_figures(self):
+        for name in ("ert_dimension.png", "ecdf_groups.png"):
+            self.assertGreater(os.path.getsize(os.path.join(self.out, name)), 10000, name)
+        budget = rows(os.path.join(self.out, "fixed_budget.csv"))
+        self.assertEqual({(r["algorithm"], r["runs"]) for r in budget},
+                         {("project", "4"), ("deap", "4")})
 
     def test_a_rank_sum_test_per_target_and_pair(self):
         tests = rows(os.path.join(self.out, "ranksum.csv"))
