@@ -4,6 +4,7 @@
 #include "generation.h"
 #include "local_search.h"
 #include "minimize.h"
+#include "options.h"
 #include "random_source.h"
 #include "search_state.h"
 
@@ -54,5 +55,6 @@ PYBIND11_MODULE(_core, m) {
   cmaes_py::bindSearch(m);
   cmaes_py::bindMinimize(m);
   cmaes_py::bindRandomSource(m);
+  cmaes_py::bindOptions(m);
   nameClassesForThePackage(m);
 }

@@ -22,6 +22,14 @@ double stopThreshold(py::handle value, const std::string& name) {
   return v;
 }
 
+// The names of the rules, "a, b, ...", for the error of an unknown one.
+std::string ruleNames() {
+  std::string names;
+  for (const CMAESStopRule& rule : stopRuleTable())
+    names += (names.empty() ? "" : ", ") + std::string(rule.name);
+  return names;
+}
+
 }  // namespace
 
 CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
@@ -32,15 +40,15 @@ CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
                          Py_TYPE(stop.ptr())->tp_name);
   for (auto item : py::reinterpret_borrow<py::dict>(stop)) {
     const std::string name = py::str(item.first).cast<std::string>();
-    if (name == "tolfun") rules.tolfun = stopThreshold(item.second, name);
-    else if (name == "tolx") rules.tolx = stopThreshold(item.second, name);
-    else if (name == "tolupsigma") rules.tolupsigma = stopThreshold(item.second, name);
-    else if (name == "max_condition") rules.max_condition = stopThreshold(item.second, name);
-    else if (name == "stagnation")
-      rules.stagnation = static_cast<int>(toInteger(item.second, "stop[\"stagnation\"]", 0, INT_MAX));
-    else
+    const CMAESStopRule* rule = findStopRule(name);
+    if (rule == nullptr)
       throw py::value_error("stop has no rule " + py::repr(item.first).cast<std::string>() +
-                            " (the rules: tolfun, tolx, tolupsigma, stagnation, max_condition)");
+                            " (the rules: " + ruleNames() + ")");
+    const std::string key = "stop[\"" + name + "\"]";
+    if (rule->kind == CMAESStopKind::count)
+      rules.*rule->count = static_cast<int>(toInteger(item.second, key.c_str(), 0, INT_MAX));
+    else
+      rules.*rule->threshold = stopThreshold(item.second, name);
   }
   return rules;
 }
@@ -83,6 +91,30 @@ CMAESOptions searchOptions(py::handle popsize, py::handle stop, py::handle box,
   options.update = namedChoice<CMAESUpdate>(
       update, "update", {{"classic", CMAESUpdate::classic}, {"current", CMAESUpdate::current}});
   return options;
+}
+
+}  // namespace cmaes_py
+
+namespace cmaes_py {
+
+void bindOptions(py::module_& m) {
+  m.def(
+      "stop_rules",
+      [] {
+        py::list rows;
+        for (const CMAESStopRule& rule : stopRuleTable())
+          rows.append(py::make_tuple(rule.name, rule.reason_name,
+                                     rule.kind == CMAESStopKind::count ? "count" : "threshold",
+                                     rule.meaning));
+        return py::tuple(rows);
+      },
+      "The library's stop rules in the order a search tests them: (name, reason, kind, "
+      "meaning) each.");
+  m.def(
+      "default_popsize", [](py::handle n) {
+        return defaultPopulationSize(static_cast<int>(toInteger(n, "n", 1, INT_MAX)));
+      },
+      py::arg("n"), "The default offspring per generation in dimension n: 4 + floor(3 ln n).");
 }
 
 }  // namespace cmaes_py

@@ -19,6 +19,10 @@ CMAESOptions searchOptions(pybind11::handle popsize, pybind11::handle stop, pybi
 // The rules of base with those a dict stop names over them (None: base).
 CMAESStopRules stopRules(pybind11::handle stop, const CMAESStopRules& base);
 
+// The library's table of the stop rules and its default population size,
+// as _core.stop_rules() and _core.default_popsize(n).
+void bindOptions(pybind11::module_& m);
+
 }  // namespace cmaes_py
 
 #endif

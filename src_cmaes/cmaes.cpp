@@ -447,19 +447,6 @@ double CMAESC::evaluate(const double* x, void* eval_options) const {
   return m_eval ? m_eval(point.data(), m_dim, eval_options) : m_eval_function(point.data(), m_dim);
 }
 
-const char* stopName(CMAESStop reason) {
-  switch (reason) {
-    case CMAESStop::budget: return "budget";
-    case CMAESStop::finish: return "finish";
-    case CMAESStop::tolfun: return "tolfun";
-    case CMAESStop::tolx: return "tolx";
-    case CMAESStop::tolupsigma: return "tolupsigma";
-    case CMAESStop::stagnation: return "stagnation";
-    case CMAESStop::condition: return "condition";
-  }
-  return "unknown";
-}
-
 const char* boxHandlingName(CMAESBoxHandling h) {
   switch (h) {
     case CMAESBoxHandling::classic: return "classic";

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -83,26 +84,50 @@ typedef void (*tCMAESBatchEval)(const double* points, int count, int dim, double
 typedef void (*tNoticeHandler)(const char* text, void* data);
 
 // Optional stop rules, each off at 0 (the default). They are tested after
-// every adapted generation, in this order:
+// every adapted generation, in this order; what each means is its row of
+// stopRuleTable() below (and of the library's guide).
 struct CMAESStopRules {
-  // the range of the best fitness of the last 10 + ceil(30 N / lambda)
-  // generations and of the last generation's values is below tolfun
-  double tolfun = 0.0;
-  // sigma * max_i max(|pc_i|, sqrt(C_ii)) is below tolx
-  double tolx = 0.0;
-  // sigma / (sigma at the start) exceeds tolupsigma * sqrt(largest eigenvalue of C)
-  double tolupsigma = 0.0;
-  // the best fitness has not improved for this many generations
-  int stagnation = 0;
-  // the condition number of C (largest / smallest eigenvalue, as last
-  // decomposed) exceeds max_condition; the safeguards keep it at most 1e14
-  double max_condition = 0.0;
+  double tolfun = 0.0;         // the recent best values span less than this
+  double tolx = 0.0;           // the steps are all shorter than this
+  double tolupsigma = 0.0;     // sigma grew more than this against C
+  int stagnation = 0;          // generations without a better best
+  double max_condition = 0.0;  // C's condition number exceeds this
+  // Further rules go here, each with its row in stopRuleTable().
 };
 
 // Why a search ended.
 enum class CMAESStop { budget, finish, tolfun, tolx, tolupsigma, stagnation, condition };
 // The name of a reason, as in this enumeration ("budget", "finish", ...).
 const char* stopName(CMAESStop reason);
+
+// One stop rule: its row of the table that every list of the rules comes
+// from (stopName, the Python module's parser and docstrings, the suite
+// runners' options and help).
+enum class CMAESStopKind {
+  threshold,  // a non-negative number, a double field
+  count       // a whole number of generations, an int field
+};
+struct CMAESStopRule {
+  const char* name;         // its field of CMAESStopRules and its key in text forms
+  CMAESStop reason;         // the reason a search it ends gives
+  const char* reason_name;  // stopName(reason)
+  CMAESStopKind kind;
+  double CMAESStopRules::*threshold;  // the field of a threshold, else null
+  int CMAESStopRules::*count;         // the field of a count, else null
+  const char* meaning;                // when it ends a search, in one line
+};
+// The rules, in the order a search tests them.
+const std::vector<CMAESStopRule>& stopRuleTable();
+// The rule of that name, or null.
+const CMAESStopRule* findStopRule(const std::string& name);
+// A rule's value in rules, as a double; and set from one (a count takes
+// the whole part).
+double stopRuleValue(const CMAESStopRules& rules, const CMAESStopRule& rule);
+void setStopRuleValue(CMAESStopRules& rules, const CMAESStopRule& rule, double value);
+
+// The default offspring per generation in dimension n >= 1: 4 + floor(3 ln n),
+// ln correctly rounded.
+int defaultPopulationSize(int n);
 
 // How a search keeps the points it evaluates inside the box. Every method
 // hands the objective points of the box only, and returns an evaluated pair.

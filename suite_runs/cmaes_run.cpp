@@ -44,16 +44,6 @@ bool runOver(double) { return context.record->done(); }
 // The library's notices go to standard error, apart from the record.
 void noticeToStderr(const char* text, void*) { std::fprintf(stderr, "%s\n", text); }
 
-CMAESStopRules facadeRules(const suite_runs::RestartRules& r) {
-  CMAESStopRules rules;
-  rules.tolfun = r.tolfun;
-  rules.tolx = r.tolx;
-  rules.tolupsigma = r.tolupsigma;
-  rules.stagnation = r.stagnation;
-  rules.max_condition = r.max_condition;
-  return rules;
-}
-
 // One search from a fresh start point with the record reset to sigma0.
 void runOneSearch(CMAESC& ls, LocalSearchParamsCMAES& state, suite_runs::StartPoints& starts,
                   const suite_runs::RunOptions& o) {
@@ -85,7 +75,7 @@ int main(int argc, char** argv) {
   if (o.has_box) ls.setBounds(o.lower, o.upper);
   ls.setRandomSource(&source);
   ls.setFinish(runOver);
-  ls.setStopRules(facadeRules(o.rules));
+  ls.setStopRules(o.rules);
   ls.setNoticeHandler(noticeToStderr, nullptr);
   LocalSearchParamsPtr state = ls.getInitParams(o.sigma);
   suite_runs::StartPoints starts(o);

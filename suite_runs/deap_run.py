@@ -39,8 +39,24 @@ class SplitMix64:
         return ((z ^ (z >> 31)) >> 11) * 2.0 ** -53
 
 
+def cmaes_ls():
+    """The library's Python module: from the build tree beside this file
+    (build/python), else as installed. Imported when first needed."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = os.path.join(os.path.dirname(here), "python")
+    if os.path.isdir(os.path.join(beside, "cmaes_ls")) and beside not in sys.path:
+        sys.path.insert(0, beside)
+    import cmaes_ls as module
+    return module
+
+
 def default_lambda(n):
-    return 4 + int(3.0 * math.log(n))
+    return cmaes_ls().default_popsize(n)
+
+
+def stop_rules():
+    """The library's table of the stop rules, in the order it tests them."""
+    return cmaes_ls().STOP_RULES
 
 
 def default_rules(n):
@@ -54,22 +70,23 @@ def parse_rules(text, n):
         return rules
     if text == "none":
         return {k: 0 for k in rules}
+    kinds = {rule.name: rule.kind for rule in stop_rules()}
     for item in text.split(","):
         name, eq, value = item.partition("=")
         if not eq:
             raise ValueError("stop rule '%s' is not name=value" % item)
-        if name not in rules:
+        if name not in kinds:
             raise ValueError("unknown stop rule '%s'" % name)
         v = float(value)
         if not (math.isfinite(v) and v >= 0):
             raise ValueError("bad value '%s' for %s" % (value, name))
-        rules[name] = int(v) if name == "stagnation" else v
+        rules[name] = int(v) if kinds[name] == "count" else v
     return rules
 
 
 def describe_rules(r):
-    return "tolfun=%g,tolx=%g,tolupsigma=%g,stagnation=%d,max_condition=%g" % (
-        r["tolfun"], r["tolx"], r["tolupsigma"], r["stagnation"], r["max_condition"])
+    return ",".join(("%s=%d" if rule.kind == "count" else "%s=%g") % (rule.name, r[rule.name])
+                    for rule in stop_rules())
 
 
 class RestartWatch:
@@ -85,6 +102,8 @@ class RestartWatch:
         self.since_better = 0
 
     def after_generation(self, low, high, best, sigma, min_axis, max_axis):
+        """The reason of the first rule that holds (as the library names
+        it), or None."""
         r = self.rules
         self.lows = (self.lows + [low])[-self.window:]
         if best < self.best_seen:
@@ -101,7 +120,7 @@ class RestartWatch:
         if r["stagnation"] > 0 and self.since_better >= r["stagnation"]:
             return "stagnation"
         if r["max_condition"] > 0 and (min_axis <= 0 or (max_axis / min_axis) ** 2 > r["max_condition"]):
-            return "max_condition"
+            return "condition"
         return None
 
 
@@ -239,11 +258,12 @@ def one_search(o, record, evaluate, starts, creator, cma):
 
 
 def main(argv):
-    o = parse_args(argv)
     # OpenBLAS splits numpy's eigh over one thread per processor by default,
     # and the split changes the bits: one thread makes a run the same on any
-    # machine and keeps parallel runs from crowding each other out.
+    # machine and keeps parallel runs from crowding each other out. Set
+    # before numpy loads, which the library's module (for the rules) does.
     os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+    o = parse_args(argv)
     import numpy
     from deap import base, cma, creator
     lib = load_suite()

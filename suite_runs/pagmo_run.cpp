@@ -63,7 +63,7 @@ pagmo::population firstPopulation(const SuiteProblem& udp, const pagmo::vector_d
   pagmo::problem prob{udp};
   pagmo::population pop{prob, 0u, o.seed};
   pop.push_back(x0);
-  const int lambda = suite_runs::defaultLambda(o.dim);
+  const int lambda = defaultPopulationSize(o.dim);
   for (int k = 1; k < lambda && !udp.record->done(); ++k) {
     pagmo::vector_double x = x0;
     for (double& v : x) {
@@ -84,7 +84,7 @@ void runOneSearch(const SuiteProblem& udp, suite_runs::StartPoints& starts,
   try {
     pagmo::population pop = firstPopulation(udp, x0, scatter, o);
     if (udp.record->done()) return;
-    const unsigned lambda = static_cast<unsigned>(suite_runs::defaultLambda(o.dim));
+    const unsigned lambda = static_cast<unsigned>(defaultPopulationSize(o.dim));
     // Generations enough for the rest of the budget; RunOver ends it.
     const unsigned generations = static_cast<unsigned>(udp.record->remaining()) / lambda + 2;
     // pagmo2 takes its step size in units of the box's width.

@@ -1,5 +1,5 @@
 // The stop rules that end one search of a run, their defaults and their
-// command-line form.
+// command-line form, over the library's table of the rules.
 #include "restart_rules.h"
 
 #include "crmath.h"
@@ -11,14 +11,13 @@
 
 namespace suite_runs {
 
-int defaultLambda(int dim) { return 4 + static_cast<int>(3.0 * crmath::log(dim)); }
-
 RestartRules defaultRestartRules(int dim) {
   RestartRules r;
   r.tolfun = 1e-11;
   r.tolx = 1e-11;
   r.tolupsigma = 1e20;
-  r.stagnation = 100 + static_cast<int>(100.0 * crmath::pow(dim, 1.5) / defaultLambda(dim));
+  r.stagnation =
+      100 + static_cast<int>(100.0 * crmath::pow(dim, 1.5) / defaultPopulationSize(dim));
   r.max_condition = 1e14;
   return r;
 }
@@ -35,17 +34,12 @@ bool parseNumber(const std::string& text, double& out) {
 std::string setRule(const std::string& name, const std::string& value, RestartRules& rules) {
   double v = 0.0;
   if (!parseNumber(value, v)) return "bad value '" + value + "' for " + name;
-  if (name == "tolfun") rules.tolfun = v;
-  else if (name == "tolx") rules.tolx = v;
-  else if (name == "tolupsigma") rules.tolupsigma = v;
-  else if (name == "max_condition") rules.max_condition = v;
-  else if (name == "stagnation") {
-    if (v != std::floor(v) || v > std::numeric_limits<int>::max())
-      return "stagnation takes a whole number of generations";
-    rules.stagnation = static_cast<int>(v);
-  } else {
-    return "unknown stop rule '" + name + "'";
-  }
+  const CMAESStopRule* rule = findStopRule(name);
+  if (rule == nullptr) return "unknown stop rule '" + name + "'";
+  if (rule->kind == CMAESStopKind::count &&
+      (v != std::floor(v) || v > std::numeric_limits<int>::max()))
+    return name + " takes a whole number of generations";
+  setStopRuleValue(rules, *rule, v);
   return "";
 }
 
@@ -71,10 +65,23 @@ std::string parseRestartRules(const std::string& text, int dim, RestartRules& ru
 }
 
 std::string describeRestartRules(const RestartRules& r) {
-  char text[200];
-  std::snprintf(text, sizeof text, "tolfun=%g,tolx=%g,tolupsigma=%g,stagnation=%d,max_condition=%g",
-                r.tolfun, r.tolx, r.tolupsigma, r.stagnation, r.max_condition);
+  std::string text;
+  for (const CMAESStopRule& rule : stopRuleTable()) {
+    char item[80];
+    if (rule.kind == CMAESStopKind::count)
+      std::snprintf(item, sizeof item, "%s=%d", rule.name, r.*rule.count);
+    else
+      std::snprintf(item, sizeof item, "%s=%g", rule.name, r.*rule.threshold);
+    text += (text.empty() ? "" : ",") + std::string(item);
+  }
   return text;
+}
+
+std::string restartRuleNames() {
+  std::string names;
+  for (const CMAESStopRule& rule : stopRuleTable())
+    names += (names.empty() ? "" : ", ") + std::string(rule.name);
+  return names;
 }
 
 }  // namespace suite_runs

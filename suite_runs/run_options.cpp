@@ -22,6 +22,31 @@ void printUsage(std::FILE* out, const char* program) {
                program);
 }
 
+// The rules' names after "RULES: ... names ", broken where the help text
+// breaks them.
+std::string wrappedRuleNames() {
+  const std::string names = restartRuleNames();
+  const std::string lead = "RULES: name=value,... over the defaults, or none; names ";
+  std::string text;
+  size_t column = lead.size();
+  size_t at = 0;
+  while (at < names.size()) {
+    const size_t end = std::min(names.find(' ', at), names.size());
+    const std::string word = names.substr(at, end - at);
+    if (column + word.size() + 1 > 76) {  // the word and what follows it
+      text += "\n";
+      column = 0;
+    } else if (!text.empty()) {
+      text += " ";
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    at = end + 1;
+  }
+  return text;
+}
+
 void printHelp(const char* program) {
   printUsage(stdout, program);
   std::printf(
@@ -29,13 +54,13 @@ void printHelp(const char* program) {
       "restarts, until B evaluations are spent or f - f_opt <= t (default 1e-8;\n"
       "0: the whole budget). S (0 to 4294967295) gives the same run every time.\n"
       "The box defaults to -5,5; sigma to a fifth of its width (2 without a box).\n"
-      "RULES: name=value,... over the defaults, or none; names tolfun, tolx,\n"
-      "tolupsigma, stagnation, max_condition.\n"
+      "RULES: name=value,... over the defaults, or none; names %s.\n"
       "--suite bbob: COCO's bbob suite, its functions 1 to 24 (the first 24 below)\n"
       "with COCO's own instances (I >= 1, N from 2 to 40); the default is the\n"
       "project's own suite. --restarts: fresh searches of the default population\n"
       "(plain, the default), or the library's driver with IPOP or BIPOP restarts\n"
-      "(cmaes_run only).\nFunctions:");
+      "(cmaes_run only).\nFunctions:",
+      wrappedRuleNames().c_str());
   size_t column = 10;
   for (const std::string& name : suiteFunctionNames(kProjectSuite)) {
     if (column + 1 + name.size() > 76) {

@@ -11,7 +11,7 @@ from __future__ import annotations
 import dataclasses
 import math
 from concurrent.futures import Executor
-from typing import Any, Callable, Dict, List, Optional, Union
+from typing import Any, Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -21,9 +21,9 @@ from ._core import Generation, Search, State
 
 __version__: str = _core.__version__
 
-__all__ = ["Generation", "LocalSearch", "MinimizeResult", "Result", "Search", "State", "minimize",
-           "random_state",
-           "seed", "set_random_state", "__version__"]
+__all__ = ["Generation", "LocalSearch", "MinimizeResult", "Result", "STOP_RULES", "Search", "State",
+           "StopRule", "default_popsize", "minimize", "random_state", "seed", "set_random_state",
+           "__version__"]
 
 # The types the signatures name.
 Objective = Callable[[npt.NDArray[np.float64]], Any]
@@ -31,12 +31,37 @@ Bound = Union[float, npt.ArrayLike]
 StopRules = Dict[str, float]
 
 
+class StopRule(NamedTuple):
+    """One stop rule of the library's table: its key in stop, the reason
+    a search it ends gives, its kind ("threshold": a non-negative number,
+    "count": a whole number of generations), and when it ends a search."""
+
+    name: str
+    reason: str
+    kind: str
+    meaning: str
+
+
+# The library's stop rules, in the order a search tests them.
+STOP_RULES: Tuple[StopRule, ...] = tuple(StopRule(*row) for row in _core.stop_rules())
+
+
+def default_popsize(n: int) -> int:
+    """The default offspring per generation in dimension n: 4 + floor(3 ln
+    n), as the library computes it."""
+    return _core.default_popsize(n)
+
+
+def _quoted_reasons() -> str:
+    reasons = ["budget", "finish"] + [rule.reason for rule in STOP_RULES]
+    return ", ".join('"%s"' % r for r in reasons[:-1]) + ' or "%s"' % reasons[-1]
+
+
 @dataclasses.dataclass(frozen=True)
 class Result:
-    """How a search ended: the best point and its fitness, the objective
-    values it used, its generations, why it ended ("budget", "finish",
-    "tolfun", "tolx", "tolupsigma", "stagnation" or "condition"), whether
-    it improved on the start, and the state it adapted."""
+    __doc__ = ("How a search ended: the best point and its fitness, the objective values it "
+               "used, its generations, why it ended (%s), whether it improved on the start, and "
+               "the state it adapted." % _quoted_reasons())
 
     x: npt.NDArray[np.float64]
     f: float
@@ -59,24 +84,24 @@ def _with_best_so_far(error: BaseException, problem: "LocalSearch") -> None:
 
 
 class LocalSearch(_core.LocalSearch):
-    """CMA-ES local search of f (f(x) -> float, x a read-only float64 array
+    __doc__ = """CMA-ES local search of f (f(x) -> float, x a read-only float64 array
     of length dim) in dimension dim, optionally in the box [lower, upper]
     (finite scalars or arrays of length dim), with max_evals objective calls
     per apply.
 
-    popsize: offspring per generation (None: 4 + floor(3 ln dim)). seed: a
-    random source of this search's own (None: the process-wide one).
-    stop: stop rules, all off unless given (tolfun, tolx, tolupsigma,
-    stagnation, max_condition). vectorized: f takes a k x dim array and
-    returns k values. executor: the points of a generation go through
-    executor.map(f, points) (a concurrent.futures.Executor). box: how the
-    points evaluated are kept in the box, "classic" (the default),
-    "transform" (pycma's BoundTransform) or "resample" (the cmaes package's
-    way); update: "classic" (the default) or "current" (Hansen's tutorial,
-    with the active covariance update). threads: for the linear algebra
-    from dim 192 on (every count gives the same bits).
-    decomposition_interval: C decomposed every this many generations (0:
-    every one; -1: pycma's lazy gap)."""
+    popsize: offspring per generation (None: default_popsize(dim), 4 +
+    floor(3 ln dim)). seed: a random source of this search's own (None: the
+    process-wide one). stop: stop rules, all off unless given (%s; see
+    STOP_RULES). vectorized: f takes a k x dim array and returns k values.
+    executor: the points of a generation go through executor.map(f, points)
+    (a concurrent.futures.Executor). box: how the points evaluated are kept
+    in the box, "classic" (the default), "transform" (pycma's BoundTransform)
+    or "resample" (the cmaes package's way); update: "classic" (the default)
+    or "current" (Hansen's tutorial, with the active covariance update).
+    threads: for the linear algebra from dim 192 on (every count gives the
+    same bits). decomposition_interval: C decomposed every this many
+    generations (0: every one; -1: pycma's lazy gap).""" % ", ".join(
+        rule.name for rule in STOP_RULES)
 
     def __init__(self, f: Objective, dim: int, lower: Optional[Bound] = None,
                  upper: Optional[Bound] = None, max_evals: int = 1000, *,

@@ -1,7 +1,7 @@
 # Types of the package cmaes_ls, for type checkers and editors.
 import dataclasses
 from concurrent.futures import Executor
-from typing import Any, Callable, Dict, List, Optional, Union
+from typing import Any, Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -11,6 +11,16 @@ __version__: str
 Objective = Callable[[npt.NDArray[np.float64]], Any]
 Bound = Union[float, npt.ArrayLike]
 StopRules = Dict[str, float]
+
+class StopRule(NamedTuple):
+    name: str
+    reason: str
+    kind: str
+    meaning: str
+
+STOP_RULES: Tuple[StopRule, ...]
+
+def default_popsize(n: int) -> int: ...
 
 @dataclasses.dataclass(frozen=True)
 class Result:

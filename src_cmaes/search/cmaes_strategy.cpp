@@ -1,6 +1,8 @@
 // The strategy's constants for a dimension: population, weights, learning rates, damping.
 #include "search/cmaes_strategy.h"
 
+#include "cmaes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -19,7 +21,7 @@ CMAESStrategy cmaesStrategy(int N) { return cmaesStrategy(N, 0); }
 
 CMAESStrategy cmaesStrategy(int N, int lambda) {
   CMAESStrategy st;
-  st.lambda = lambda > 0 ? lambda : 4 + (int)std::floor(3.0 * crmath::log(static_cast<double>(N)));
+  st.lambda = lambda > 0 ? lambda : defaultPopulationSize(N);
   st.mu = (int)std::floor(st.lambda / 2.0);
 
   st.raw_weights.ReSize(st.mu);

@@ -12,7 +12,7 @@
 namespace cmaes_ls::detail {
 
 struct CMAESStrategy {
-  int lambda;  // offspring sampled per generation: 4 + floor(3 ln N)
+  int lambda;  // offspring sampled per generation: defaultPopulationSize(N) unless set
   int mu;      // best offspring recombined into the new mean: floor(lambda / 2)
   NEWMAT::ColumnVector raw_weights;  // ln(mu + 1) - ln(i): better ranks weigh more
   NEWMAT::ColumnVector weights;      // the same, normalised to sum 1 (recombination)
@@ -32,7 +32,7 @@ struct CMAESStrategy {
 
 // Constants for dimension N >= 1, each formed exactly as the run needs it.
 CMAESStrategy cmaesStrategy(int N);
-// The same with lambda offspring (0: the default above); lambda >= 2.
+// The same with lambda offspring (0: the default above); lambda >= 3.
 CMAESStrategy cmaesStrategy(int N, int lambda);
 
 // Rank position compared by the flat-fitness test of a generation of

@@ -1,6 +1,6 @@
 // A search's settings as one value: the setters and setOptions reach the
 // same CMAESOptions, a search reads it as a whole, and the C-pointer
-// setters wrap into its callables.
+// setters wrap into its callables. The table of the stop rules.
 #include "cmaes.h"
 #include "random.h"
 
@@ -148,6 +148,28 @@ TEST(Options, SetOptionsRefusesWhatTheSettersRefuse) {
     }
     EXPECT_EQ(facade.options().lambda, 7);  // unchanged
   }
+}
+
+TEST(StopRuleTable, EachRowNamesItsFieldItsReasonAndItsKind) {
+  std::vector<std::string> reasons = {stopName(CMAESStop::budget), stopName(CMAESStop::finish)};
+  for (const CMAESStopRule& rule : stopRuleTable()) {
+    SCOPED_TRACE(rule.name);
+    EXPECT_STREQ(stopName(rule.reason), rule.reason_name);
+    EXPECT_EQ(findStopRule(rule.name), &rule);
+    // Exactly the field of its kind, which the value functions reach.
+    EXPECT_EQ(rule.kind == CMAESStopKind::count, rule.count != nullptr);
+    EXPECT_EQ(rule.kind == CMAESStopKind::threshold, rule.threshold != nullptr);
+    CMAESStopRules rules;
+    setStopRuleValue(rules, rule, 7.0);
+    EXPECT_EQ(stopRuleValue(rules, rule), 7.0);
+    EXPECT_GT(std::string(rule.meaning).size(), 10u);
+    for (const std::string& r : reasons) EXPECT_NE(r, rule.reason_name);
+    reasons.push_back(rule.reason_name);
+  }
+  EXPECT_EQ(findStopRule("condition"), nullptr);  // a reason, not a rule's name
+  EXPECT_STREQ(findStopRule("max_condition")->reason_name, "condition");
+  EXPECT_EQ(defaultPopulationSize(10), 10);
+  EXPECT_EQ(defaultPopulationSize(1), 4);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ FLAT = (1.0, 1.0 + 1e-13, 1.0, 0.5, 0.1, 1.0)     # low, high, best, sigma, min,
 SPREAD = (1.0, 2.0, 1.0, 0.5, 0.1, 1.0)
 
 
+# The reason each rule gives, as the library's table names it.
+REASONS = {rule.name: rule.reason for rule in deap_run.stop_rules()}
+
+
 def only(name, value):
     rules = deap_run.parse_rules("none", 10)
     rules[name] = value
@@ -49,7 +53,7 @@ class Rules(unittest.TestCase):
         for name, value, generation, at in self.CASES:
             with self.subTest(rule=name, generation=generation):
                 self.assertEqual(first_rule(only(name, value), generation),
-                                 (name, at) if at else (None, 0))
+                                 (REASONS[name], at) if at else (None, 0))
 
     def test_a_better_value_starts_the_stagnation_count_again(self):
         watch = deap_run.RestartWatch(only("stagnation", 3), 10, 1.0)
@@ -64,6 +68,10 @@ class Rules(unittest.TestCase):
         self.assertEqual(deap_run.describe_rules(deap_run.parse_rules("tolx=1e-3,stagnation=7", 10)),
                          "tolfun=1e-11,tolx=0.001,tolupsigma=1e+20,stagnation=7,max_condition=1e+14")
         self.assertEqual(deap_run.default_rules(10)["stagnation"], 416)
+
+    def test_every_rule_of_the_library_has_a_default(self):
+        self.assertEqual(set(deap_run.default_rules(10)), set(REASONS))
+        self.assertEqual(REASONS["max_condition"], "condition")
 
 
 if __name__ == "__main__":
