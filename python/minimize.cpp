@@ -27,11 +27,12 @@ py::dict firedRules(const cmaes_ls::SearchRecord& s, const cmaes_ls::MinimizeOpt
                     const CMAESStopRules& rules) {
   py::dict fired;
   const std::string& r = s.reason;
-  if (r == "tolfun") fired[r.c_str()] = rules.tolfun;
-  else if (r == "tolx") fired[r.c_str()] = rules.tolx;
-  else if (r == "tolupsigma") fired[r.c_str()] = rules.tolupsigma;
-  else if (r == "condition") fired[r.c_str()] = rules.max_condition;
-  else if (r == "ftarget") fired[r.c_str()] = o.ftarget;
+  for (const CMAESStopRule& rule : stopRuleTable())
+    if (r == rule.reason_name && rule.kind == CMAESStopKind::threshold) {
+      fired[r.c_str()] = rules.*rule.threshold;
+      return fired;
+    }
+  if (r == "ftarget") fired[r.c_str()] = o.ftarget;
   else if (r == "stagnation" || r == "maxiter") fired[r.c_str()] = s.result.generations;
   else fired[r.c_str()] = s.result.evaluations;
   return fired;

@@ -14,13 +14,7 @@ namespace {
 // follows each search's population.
 CMAESStopRules driverRules(const RunOptions& o) {
   if (o.stop_text == "default") return cmaes_ls::driverStopRules();
-  CMAESStopRules rules;
-  rules.tolfun = o.rules.tolfun;
-  rules.tolx = o.rules.tolx;
-  rules.tolupsigma = o.rules.tolupsigma;
-  rules.stagnation = o.rules.stagnation;
-  rules.max_condition = o.rules.max_condition;
-  return rules;
+  return o.rules;
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ CMAESStopRules driverStopRules() {
 
 namespace {
 
-int defaultPopsize(int n) { return 4 + static_cast<int>(std::floor(3.0 * crmath::log(n))); }
-
 // pycma's tolstagnation default, 100 + 100 N^1.5 / lambda generations.
 int pycmaStagnation(int n, int lambda) {
   return 100 + static_cast<int>(100.0 * crmath::pow(n, 1.5) / lambda);
@@ -204,7 +202,7 @@ SearchRecord Run::search(const SearchPlan& plan, RandomSource& stream, int k) {
 }
 
 MinimizeResult Run::go() {
-  RestartSchedule schedule(o_.popsize > 0 ? o_.popsize : defaultPopsize(n_), o_.sigma0,
+  RestartSchedule schedule(o_.popsize > 0 ? o_.popsize : defaultPopulationSize(n_), o_.sigma0,
                            o_.restarts, o_.incpopsize, o_.bipop);
   SearchPlan plan;
   for (int k = 0; !over(); ++k) {

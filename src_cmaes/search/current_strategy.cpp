@@ -1,6 +1,8 @@
 // The tutorial's default strategy constants (arXiv:1604.00772, Table 1).
 #include "search/current_strategy.h"
 
+#include "cmaes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ double selectionMass(const std::vector<double>& w, int from, int to) {
 CurrentStrategy currentStrategy(int n, int lambda) {
   CurrentStrategy st;
   // Table 1: lambda = 4 + floor(3 ln n), mu = floor(lambda / 2).
-  st.lambda = lambda > 0 ? lambda : 4 + (int)std::floor(3.0 * crmath::log(static_cast<double>(n)));
+  st.lambda = lambda > 0 ? lambda : defaultPopulationSize(n);
   st.mu = st.lambda / 2;
   // Table 1: w'_i = ln((lambda + 1) / 2) - ln i, i = 1 .. lambda.
   std::vector<double> raw(st.lambda);
