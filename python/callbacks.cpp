@@ -80,7 +80,10 @@ SearchCallbacks::SearchCallbacks(py::object objective_, py::object finish_, py::
       observer(std::move(observer_)),
       point(point_),
       best(best_),
-      dim(dim_) {}
+      dim(dim_) {
+  countInterrupts();
+  interruptsSeen = interruptsSoFar();
+}
 
 void SearchCallbacks::raisePending() {
   if (!pending) return;
@@ -103,14 +106,19 @@ double SearchCallbacks::evaluate(double* x, int /*n*/, void* data) {
 
 // Asked before every generation: it first lets Python handle pending
 // signals, so that Ctrl-C ends even a search whose objective never returns
-// to the interpreter's loop, at a generation's boundary.
+// to the interpreter's loop, at a generation's boundary; a search in another
+// thread than the main one ends as well when the main thread got its
+// KeyboardInterrupt.
 bool SearchCallbacks::finish(double best, void* data) {
   SearchCallbacks& s = *static_cast<SearchCallbacks*>(data);
   const Interpreter python(s.unlocked);
   s.raisePending();
   if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  raiseIfInterruptedSince(s.interruptsSeen);
   if (s.finishing.is_none()) return false;
-  PyObject* result = PyObject_CallOneArg(s.finishing.ptr(), py::float_(best).ptr());
+  const py::float_ value(best);
+  const StopIfEndingOnUnwind unwinding;
+  PyObject* result = PyObject_CallOneArg(s.finishing.ptr(), value.ptr());
   if (result == nullptr) throw py::error_already_set();
   const py::object owned = py::reinterpret_steal<py::object>(result);
   const int truth = PyObject_IsTrue(result);
@@ -123,6 +131,7 @@ void SearchCallbacks::observe(const CMAESGeneration& g, void* data) {
   const Interpreter python(s.unlocked);
   if (s.observer.is_none()) return;
   py::object figures = py::cast(Generation(g));
+  const StopIfEndingOnUnwind unwinding;
   PyObject* result = PyObject_CallOneArg(s.observer.ptr(), figures.ptr());
   if (result == nullptr) throw py::error_already_set();
   Py_DECREF(result);
@@ -131,7 +140,14 @@ void SearchCallbacks::observe(const CMAESGeneration& g, void* data) {
 namespace {
 
 void logWarning(const std::string& text) {
-  py::module_::import("logging").attr("getLogger")("cmaes_ls").attr("warning")("%s", text);
+  py::object logger = py::module_::import("logging").attr("getLogger")("cmaes_ls");
+  py::object warning = logger.attr("warning");
+  const py::str format("%s"), message(text);
+  const StopIfEndingOnUnwind unwinding;
+  PyObject* result = PyObject_CallFunctionObjArgs(warning.ptr(), format.ptr(), message.ptr(),
+                                                  nullptr);
+  if (result == nullptr) throw py::error_already_set();
+  Py_DECREF(result);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #ifndef CMAES_LS_PY_CALLBACKS_H
 #define CMAES_LS_PY_CALLBACKS_H
 
+#include "thread_guards.h"
+
 #include <cmaes_ls/cmaes.h>
 
 #include <pybind11/pybind11.h>
@@ -56,6 +58,8 @@ struct SearchCallbacks {
   pybind11::object objective, finishing, observer;
   // True while the search runs without the GIL: each call takes it then.
   bool unlocked = false;
+  // The Ctrl-Cs counted when the search last looked (see finish).
+  long interruptsSeen = 0;
   PointArray& point;
   BestSoFar& best;
   int dim;
@@ -87,7 +91,13 @@ private:
 class Interpreter {
 public:
   explicit Interpreter(bool unlocked) {
-    if (unlocked) m_gil.emplace();
+    if (!unlocked) return;
+    stopIfInterpreterEnding();
+    m_gil.emplace();
+  }
+  // A thread the interpreter ends inside a call unwinds through here.
+  ~Interpreter() {
+    if (m_gil) stopIfInterpreterEnding();
   }
 
 private:

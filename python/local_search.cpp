@@ -232,8 +232,18 @@ namespace {
 py::object executorValues(py::object executor, py::object objective, py::object X) {
   py::object list = py::module_::import("builtins").attr("list");
   const bool gathers = py::hasattr(executor, "gather") && py::hasattr(executor, "submit");
-  py::object mapped = list(executor.attr("map")(objective, gathers ? list(X) : X));
-  if (gathers) return list(executor.attr("gather")(mapped));
+  py::object map = executor.attr("map"), points = X, gather = py::none();
+  if (gathers) {
+    points = list(X);
+    gather = executor.attr("gather");
+  }
+  py::object mapped;
+  {
+    const StopIfEndingOnUnwind unwinding;
+    mapped = list(map(objective, points));
+    if (gathers) mapped = list(gather(mapped));
+  }
+  if (gathers) return mapped;
   for (py::handle value : mapped) {
     double number = 0.0;
     if (!realValue(value.ptr(), number) && py::hasattr(value, "result"))
@@ -255,6 +265,7 @@ void LocalSearch::evaluateBatch(SearchCallbacks& callbacks, const double* points
   if (count > 0) std::memcpy(X.mutable_data(), points, sizeof(double) * count * m_dim);
   X.attr("flags").attr("writeable") = false;
   py::object returned;
+  const StopIfEndingOnUnwind unwinding;
   if (m_evaluation.vectorized)
     returned = callbacks.objective(X);
   else
@@ -302,7 +313,7 @@ py::tuple LocalSearch::apply(py::handle x0, py::handle f0, py::handle given) {
     // the process-wide source runs alone and keeps the GIL, which saves
     // taking it again for every objective call.
     callbacks->unlocked = true;
-    py::gil_scoped_release unlocked;
+    const WithoutGIL unlocked;
     m_facade->apply(x.data(), &fitness, callbacks.get(), &state.record());
   } else {
     m_facade->apply(x.data(), &fitness, callbacks.get(), &state.record());

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "random_source.h"
 #include "search_state.h"
+#include "thread_guards.h"
 
 #include <newmat/newmat.h>
 
@@ -49,6 +50,9 @@ PYBIND11_MODULE(_core, m) {
       "numpy callers. Use it through the package cmaes_ls.";
   m.attr("__version__") = CMAES_LS_VERSION;
   py::register_exception_translator(&translateLibraryErrors);
+  cmaes_py::countInterrupts();
+  m.def("_note_interpreter_exit", &cmaes_py::noteInterpreterExit);
+  py::module_::import("atexit").attr("register")(m.attr("_note_interpreter_exit"));
   cmaes_py::bindGeneration(m);
   cmaes_py::bindSearchState(m);
   cmaes_py::bindLocalSearch(m);
