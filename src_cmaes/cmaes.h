@@ -266,6 +266,11 @@ public:
   void inject(const double* points, int count);
   // The search's result so far; final once done.
   CMAESResult result() const;
+  // Exact text form of the search, between a tell and the next ask (else
+  // std::logic_error): CMAESC::resume goes on from it with the same bits.
+  // It holds the start, every value told, and the record and random source
+  // at the start and now; reports failure only through the stream's state.
+  void save(std::ostream& out) const;
 
 private:
   friend class CMAESC;
@@ -390,6 +395,17 @@ public:
   // step size that is not positive and finite is refused with
   // std::invalid_argument (getInitParams takes any).
   std::unique_ptr<LocalSearchParamsCMAES> newState(double sigma) const;
+  // A search saved by CMAESAskTell::save, going on where it was: params (a
+  // record of this facade's dimension) and the facade's random source are
+  // set as the search left them, and sol gets the best point at the end.
+  // The facade must have the saved search's dimension, budget, box,
+  // population size, stop rules, decomposition interval and methods. It runs
+  // the search again on the saved values, without the objective; a text
+  // that is not a whole, well formed saved search, or whose values do not
+  // lead to its saved record and random source, is refused with
+  // std::invalid_argument, and params and the source are left as they were.
+  CMAESAskTell resume(std::istream& in, double* sol, LocalSearchParamsPtr params,
+                      void* eval_options);
   // A search from sol and its fitness, with record params, driven through
   // ask and tell; sol must outlive it.
   CMAESAskTell start(double* sol, double fitness, LocalSearchParamsPtr params,

@@ -2,6 +2,7 @@
 // CMAESC::start.
 #include "cmaes.h"
 
+#include "search/ask_tell_impl.h"
 #include "search/cmaes_search.h"
 #include "io/record_shape.h"
 #include "search/search_problem.h"
@@ -9,34 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace cmaes_ls::detail {
-std::unique_ptr<CMAESSearch> newSearch(const double* sol, double fitness,
-                                       LocalSearchParamsCMAES& state, const SearchProblem& problem,
-                                       const CMAESOptions& options);
-void deleteSearch(std::unique_ptr<CMAESSearch>& search);
-}  // namespace cmaes_ls::detail
-
 using cmaes_ls::detail::CMAESSearch;
 using cmaes_ls::detail::SearchProblem;
-
-struct CMAESAskTell::Impl {
-  // The facade's, as they were at start.
-  SearchProblem problem;
-  CMAESOptions options;
-  double* sol = nullptr;
-  double fitness = 0.0;
-  std::unique_ptr<CMAESSearch> search;
-  bool written = false;  // sol and fitness hold the search's end
-
-  ~Impl() { cmaes_ls::detail::deleteSearch(search); }
-
-  // Once the search has ended: sol and the fitness as apply leaves them.
-  void writeBackIfDone() {
-    if (written || !search->done()) return;
-    search->finish(sol, fitness);
-    written = true;
-  }
-};
 
 CMAESAskTell::CMAESAskTell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CMAESAskTell::CMAESAskTell(CMAESAskTell&&) noexcept = default;
@@ -57,18 +32,25 @@ int CMAESAskTell::capacity() const { return live("capacity").search->capacity();
 int CMAESAskTell::ask(double* points) {
   Impl& impl = live("ask");
   const int count = impl.search->ask(points);
+  impl.journal.asked = count;
+  impl.journal.pending = !impl.search->done();
   impl.writeBackIfDone();
   return count;
 }
 
 void CMAESAskTell::tell(const double* fitness) {
   Impl& impl = live("tell");
+  // Values the search takes go into the journal, also when a callback of
+  // the rest of the generation throws.
+  if (impl.journal.pending) impl.journal.noteTell(fitness);
   impl.search->tell(fitness);
   impl.writeBackIfDone();
 }
 
 void CMAESAskTell::inject(const double* points, int count) {
-  live("inject").search->inject(points, count);
+  Impl& impl = live("inject");
+  impl.search->inject(points, count);
+  impl.journal.noteInject(points, count, impl.problem.dim);
 }
 
 bool CMAESAskTell::done() const { return live("done").search->done(); }
@@ -86,6 +68,8 @@ CMAESAskTell CMAESC::start(double* sol, double fitness, LocalSearchParamsPtr par
   impl->options = m_options;
   impl->sol = sol;
   impl->fitness = fitness;
+  impl->record = state;
+  impl->journal.begin(sol, fitness, *state, impl->options);
   impl->search = cmaes_ls::detail::newSearch(sol, fitness, *state, impl->problem, impl->options);
   impl->writeBackIfDone();
   return CMAESAskTell(std::move(impl));
