@@ -2,43 +2,101 @@
 #include "ask_tell.h"
 
 #include "arguments.h"
+#include "state_text.h"
 
 #include <pybind11/numpy.h>
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace py = pybind11;
 
 namespace cmaes_py {
 
-Search::Search(py::object problem, py::handle x0, py::handle f0, py::handle state)
+Search::Search(py::object problem, py::handle state)
     : m_problemObject(problem),
       m_stateObject(py::reinterpret_borrow<py::object>(state)),
-      m_problem(problem.cast<LocalSearch&>()) {
-  SearchState& record = m_problem.checkedState(state);
+      m_problem(problem.cast<LocalSearch&>()) {}
+
+Search::Search(py::object problem, py::handle x0, py::handle f0, py::handle state)
+    : Search(problem, state) {
+  m_problem.checkedState(state);
   m_x = toStart(x0, m_problem.dim());
   const double fitness = toNumber(f0, "f0");
   m_best.start(m_x.data(), m_problem.dim(), fitness);
+  begin([&](CMAESC& facade, LocalSearchParamsCMAES& record) {
+    return facade.start(m_x.data(), fitness, &record, m_callbacks.get());
+  });
+}
+
+Search::Search(py::object problem, py::handle state, py::handle text, py::handle best_x,
+               py::handle best_f)
+    : Search(problem, state) {
+  m_problem.checkedState(state);
+  const std::string bytes = textBytes(text, "saved search");
+  const std::vector<double> best = toPoint(best_x, m_problem.dim(), "best_x");
+  m_best.start(best.data(), m_problem.dim(), toNumber(best_f, "best_f"));
+  m_x.assign(static_cast<size_t>(m_problem.dim()), 0.0);
+  begin([&](CMAESC& facade, LocalSearchParamsCMAES& record) {
+    std::istringstream in(bytes);
+    return facade.resume(in, m_x.data(), &record, m_callbacks.get());
+  });
+}
+
+namespace {
+
+// The facade holds a search's callables only while it makes the search.
+class CallablesWhileMaking {
+public:
+  CallablesWhileMaking(CMAESC& facade, SearchCallbacks& callbacks, bool observed)
+      : m_facade(facade) {
+    facade.setFinish(&SearchCallbacks::finish, &callbacks);
+    facade.setObserver(observed ? &SearchCallbacks::observe : nullptr, &callbacks);
+    facade.setNoticeHandler(&logNotice, &callbacks);
+  }
+  ~CallablesWhileMaking() {
+    m_facade.setObserver(nullptr, nullptr);
+    m_facade.setFinish(notFinish);
+    m_facade.setNoticeHandler(&logNotice, nullptr);
+  }
+  CallablesWhileMaking(const CallablesWhileMaking&) = delete;
+  CallablesWhileMaking& operator=(const CallablesWhileMaking&) = delete;
+
+private:
+  CMAESC& m_facade;
+};
+
+}  // namespace
+
+template <class Make>
+void Search::begin(Make make) {
+  SearchState& record = m_problem.checkedState(m_stateObject);
   RunningSearch running(m_problem);
   m_claim.take(record, false);
   // The callables the problem has now; the search's own, for its life.
   m_callbacks = std::make_unique<SearchCallbacks>(m_problem.objective(), m_problem.finish(),
                                                   m_problem.observer(), m_problem.point(), m_best,
                                                   m_problem.dim());
-  CMAESC& facade = m_problem.facade();
-  facade.setFinish(&SearchCallbacks::finish, m_callbacks.get());
-  facade.setObserver(m_problem.observer().is_none() ? nullptr : &SearchCallbacks::observe,
-                     m_callbacks.get());
-  facade.setNoticeHandler(&logNotice, m_callbacks.get());
-  m_run = std::make_unique<CMAESAskTell>(
-      facade.start(m_x.data(), fitness, &record.record(), m_callbacks.get()));
-  facade.setObserver(nullptr, nullptr);
-  facade.setFinish(notFinish);
-  facade.setNoticeHandler(&logNotice, nullptr);
+  {
+    const CallablesWhileMaking callables(m_problem.facade(), *m_callbacks,
+                                         !m_problem.observer().is_none());
+    m_run = std::make_unique<CMAESAskTell>(make(m_problem.facade(), record.record()));
+  }
   m_asked.resize(static_cast<size_t>(m_run->capacity()) * m_problem.dim());
   releaseStateIfDone();
+}
+
+// A search between tell and ask, as the library's text and the best point
+// so far (which the text's run again does not know).
+py::tuple Search::saved() const {
+  if (m_pending >= 0 && !m_run->done())
+    throw py::value_error("a Search is saved (pickled) after tell, or before the first ask; "
+                          "points were asked for and not told");
+  std::ostringstream out;
+  m_run->save(out);
+  return py::make_tuple(out.str(), toArray(m_best.x.data(), m_problem.dim()), m_best.f);
 }
 
 // A search dropped before its end still reports its repeated notice.
@@ -113,7 +171,18 @@ void bindSearch(py::module_& m) {
       .def("tell", &Search::tell, py::arg("values"))
       .def("inject", &Search::inject, py::arg("points"))
       .def_property_readonly("done", &Search::done, "True once the search has ended.")
+      .def("_saved", &Search::saved)
+      .def_property_readonly("_problem", [](const Search& s) { return s.problem(); })
+      .def_property_readonly("_state", [](const Search& s) { return s.state(); })
       .def("_result", &Search::result);
+  m.def(
+      "_resume_search",
+      [](py::object problem, py::handle state, py::handle text, py::handle best_x,
+         py::handle best_f) {
+        return std::unique_ptr<Search>(new Search(problem, state, text, best_x, best_f));
+      },
+      py::arg("problem"), py::arg("state"), py::arg("text"), py::arg("best_x"),
+      py::arg("best_f"));
 }
 
 }  // namespace cmaes_py

@@ -21,6 +21,9 @@ public:
   // From x0 (fitness f0) with state, on the settings problem has now.
   Search(pybind11::object problem, pybind11::handle x0, pybind11::handle f0,
          pybind11::handle state);
+  // The search saved by _saved, going on: resumed on problem, with state.
+  Search(pybind11::object problem, pybind11::handle state, pybind11::handle text,
+         pybind11::handle best_x, pybind11::handle best_f);
   ~Search();
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
@@ -35,8 +38,16 @@ public:
   bool done() const { return m_run->done(); }
   // As LocalSearch._last_result, for this search so far.
   pybind11::tuple result() const;
+  // (text, best_x, best_f): what pickling keeps besides the problem and
+  // the state.
+  pybind11::tuple saved() const;
+  pybind11::object problem() const { return m_problemObject; }
+  pybind11::object state() const { return m_stateObject; }
 
 private:
+  Search(pybind11::object problem, pybind11::handle state);
+  template <class Make>
+  void begin(Make make);
   void releaseStateIfDone();
   pybind11::object m_problemObject, m_stateObject;
   LocalSearch& m_problem;

@@ -116,6 +116,19 @@ class LocalSearch(_core.LocalSearch):
                          executor, box, update)
         self._set_threads(threads)
         self._set_decomposition_interval(decomposition_interval)
+        self._arguments = dict(f=f, dim=dim, lower=lower, upper=upper, popsize=popsize,
+                               seed=seed, stop=stop, vectorized=vectorized, executor=executor,
+                               box=box, update=update, threads=threads,
+                               decomposition_interval=decomposition_interval)
+
+    def __reduce__(self):
+        """Pickled as made, with its predicate, observer and budget as they
+        are now, and with its own random source's state when it has a
+        seed (the objective and an executor must be picklable)."""
+        seeded = self._arguments["seed"] is not None
+        return (_restored_local_search, (self._arguments, self.max_evals, self.finish,
+                                         self.observer,
+                                         self.random_state() if seeded else None))
 
     def new_state(self, sigma: Union[float, npt.ArrayLike],
                   cov: Optional[npt.ArrayLike] = None) -> State:
@@ -224,6 +237,30 @@ def _dimension(x0: Optional[npt.ArrayLike], lower: Optional[Bound],
         return 1
     raise ValueError("minimize: x0=None needs a bound given as an array (its length is the "
                      "dimension)")
+
+
+def _restored_local_search(arguments, max_evals, finish, observer, random_state):
+    problem = LocalSearch(max_evals=max_evals, **arguments)
+    problem.finish, problem.observer = finish, observer
+    if random_state is not None:
+        problem.set_random_state(random_state)
+    return problem
+
+
+def _search_reduce(self):
+    """A Search pickles between tell and ask as its problem, its state and
+    the library's exact text of the search; unpickling runs the search
+    again on the values told, without the objective, and goes on with the
+    same bits."""
+    text, best_x, best_f = self._saved()
+    return (_resumed_search, (self._problem, self._state, text, best_x, best_f))
+
+
+def _resumed_search(problem, state, text, best_x, best_f):
+    return _core._resume_search(problem, state, text, best_x, best_f)
+
+
+Search.__reduce__ = _search_reduce
 
 
 # The compiled methods of Search, with their typed signatures.

@@ -205,3 +205,71 @@ def test_random_state_without_utf8_form_is_a_value_error():
     with pytest.raises(ValueError, match="random state: the text has characters"):
         cmaes_ls.set_random_state("\udc80")
     assert cmaes_ls.random_state() == before
+
+
+def rosenbrock(x):
+    return float(np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2))
+
+
+SEARCHES = {
+    "seeded, in a box": dict(lower=-0.5, upper=0.9, seed=4),
+    "seeded, stop rule": dict(seed=5, max_evals=4000, stop=dict(tolfun=1e-10)),
+    "process-wide source": dict(),
+}
+
+
+def driven(options, pickled):
+    """A search of rosenbrock driven to its end; with pickled, pickled and
+    loaded again after every generation (and the first time before any ask)."""
+    cmaes_ls.seed(8)
+    options = dict(options)
+    ls = cmaes_ls.LocalSearch(rosenbrock, 4, max_evals=options.pop("max_evals", 300), **options)
+    x0 = np.full(4, 0.2)
+    search = ls.start(x0, rosenbrock(x0), ls.new_state(0.3))
+    seen = []
+    while True:
+        if pickled:
+            search = pickle.loads(pickle.dumps(search))
+        if search.done:
+            break
+        X = search.ask()
+        seen.append(X.tobytes())
+        search.tell([rosenbrock(x) for x in X])
+    r = search.result
+    return (r.x.tobytes(), r.f, r.evaluations, r.generations, r.reason, r.state.__getstate__(),
+            search._problem.random_state(), seen)
+
+
+@pytest.mark.parametrize("options", SEARCHES.values(), ids=list(SEARCHES))
+def test_a_search_pickled_at_every_generation_gives_the_uninterrupted_bits(options):
+    whole = driven(options, pickled=False)
+    assert len(whole[-1]) > 5
+    assert driven(options, pickled=True) == whole
+
+
+def test_a_search_between_ask_and_tell_is_not_pickled():
+    ls = cmaes_ls.LocalSearch(rosenbrock, 4, seed=1)
+    search = ls.start(np.zeros(4), 3.0, ls.new_state(0.3))
+    search.ask()
+    with pytest.raises(ValueError, match="saved \\(pickled\\) after tell"):
+        pickle.dumps(search)
+
+
+def test_a_damaged_saved_search_is_refused_and_changes_nothing():
+    ls = cmaes_ls.LocalSearch(rosenbrock, 4, seed=1)
+    search = ls.start(np.zeros(4), 3.0, ls.new_state(0.3))
+    search.tell([rosenbrock(x) for x in search.ask()])
+    text, best_x, best_f = search._saved()
+    state = ls.new_state(2.0)
+    before = (state.__getstate__(), ls.random_state())
+    lines = text.split("\n")
+    first_value = next(i for i, line in enumerate(lines) if line.startswith("v "))
+    damaged = {
+        "a told value": "\n".join(lines[:first_value] + ["v 0x1p+0" + lines[first_value][lines[first_value].index(" ", 2):]] + lines[first_value + 1:]),
+        "cut short": text[: len(text) // 2],
+        "another budget": text.replace("maxeval 1000", "maxeval 999"),
+    }
+    for what, bad in damaged.items():
+        with pytest.raises(ValueError, match="cmaes") as e:
+            cmaes_ls._resumed_search(ls, state, bad, best_x, best_f)
+        assert (state.__getstate__(), ls.random_state()) == before, (what, str(e.value))
