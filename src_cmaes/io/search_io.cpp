@@ -102,7 +102,8 @@ Settings settingsOf(int dim, int maxeval, const CMAESOptions& o, const std::vect
 }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // The first setting of the facade that differs from the saved one, or "".
