@@ -20,7 +20,10 @@ BUILD = os.environ.get("SUITE_BUILD") or os.path.join(support.SOURCE_DIR, "build
 
 def run_cmaes(out, *args):
     command = ["/usr/bin/python3", support.SWEEP, "run-cmaes", "--build", BUILD, "--out", out]
-    return subprocess.run(command + list(args), capture_output=True, text=True)
+    env = dict(os.environ)
+    if os.environ.get("DEAP_RUN_PRELOAD"):
+        env.update(LD_PRELOAD=os.environ["DEAP_RUN_PRELOAD"], ASAN_OPTIONS="detect_leaks=0")
+    return subprocess.run(command + list(args), capture_output=True, text=True, env=env)
 
 
 def rows(path):
