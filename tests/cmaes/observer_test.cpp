@@ -10,6 +10,7 @@
 #include "cmaes_golden_cases.h"
 #include "stream_capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -345,6 +346,38 @@ TEST(ObserverOnGoldenConfigurations, GivesTheRecordedResults) {
   const Result outside = runConfig(kCases[3], true);
   EXPECT_EQ(hexBits(outside.fitness[0]), "3f9c29bb90b13a6f");
   EXPECT_EQ(hexBits(outside.fitness[1]), "3f3210b92571f3d5");
+}
+
+// The default box handling recombines the mean from the clipped offspring:
+// with the optimum outside the box the mean goes to the boundary and no
+// further, so the penalty (set only while the mean is outside) never acts.
+TEST(Observer, MeanStaysInTheBoxUnderTheDefaultHandling) {
+  const int n = 5;
+  tCMAESEval outside = [](double* x, int dim, void*) {
+    double s = 0.0;
+    for (int i = 0; i < dim; ++i) s += (x[i] - 3.0) * (x[i] - 3.0);
+    return s;
+  };
+  for (unsigned seed : {1u, 2u, 3u}) {
+    CMAESC ls(outside, n, -1.0, 1.0);
+    RandomSource source(seed);
+    ls.setRandomSource(&source);
+    ls.setMaxEval(3000);
+    double largest = 0.0;
+    int generations = 0;
+    ls.setObserver([&](const CMAESGeneration& g) {
+      ++generations;
+      for (int i = 0; i < g.dim; ++i) largest = std::max(largest, std::fabs(g.mean[i]));
+    });
+    std::vector<double> x(n, 0.0);
+    double f = outside(x.data(), n, nullptr);
+    std::unique_ptr<LocalSearchParamsCMAES> record = ls.newState(0.5);
+    ls.apply(x.data(), &f, nullptr, record.get());
+    EXPECT_GT(generations, 100) << "seed " << seed;
+    EXPECT_LE(largest, 1.0) << "seed " << seed;
+    EXPECT_GE(largest, 1.0 - 1e-12) << "seed " << seed;  // it does reach the boundary
+    EXPECT_DOUBLE_EQ(f, n * 4.0) << "seed " << seed;      // the corner (1, ..., 1)
+  }
 }
 
 }  // namespace
