@@ -6,7 +6,6 @@
 #   scripts/install-packages.sh PACKAGE...
 set -e
 here="$(dirname "$0")"
-. "$here/packages.sh"
 missing=""
 for p in "$@"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -26,14 +25,25 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   $SUDO chmod 755 "$policy"
   trap '$SUDO rm -f "$policy"' EXIT
 fi
+# The services enabled to start at boot: systemd's and the init scripts'.
+enabled() {
+  for link in /etc/systemd/system/*.wants/*.service /etc/rc[2-5].d/S[0-9][0-9]*; do
+    if [ -L "$link" ] || [ -e "$link" ]; then
+      name="$(basename "$link" .service)"
+      case "$link" in /etc/rc*) name="${name#S[0-9][0-9]}" ;; esac
+      echo "$name"
+    fi
+  done | sort -u
+}
+before="$(enabled)"
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+# Whatever the install enabled (a dependency's service too) is disabled again.
 services=""
-for p in $missing; do
-  for s in $SERVICE_PACKAGES; do
-    if [ "$p" = "$s" ]; then services="$services $p"; fi
-  done
+for name in $(enabled); do
+  if ! printf '%s\n' "$before" | grep -qx "$name"; then services="$services $name"; fi
 done
 if [ -n "$services" ]; then
+  echo "Not starting at boot:$services"
   $SUDO "$here/no-boot-start.sh" / $services
 fi

@@ -1,5 +1,5 @@
 # The Debian packages of each command, read by setup.sh and fuzz.sh (and
-# the test setup.packages, which compares them with docs/development.md).
+# the test setup.scripts, which compares them with docs/development.md).
 
 # Building and running the two programs and the library (demo.sh): the
 # compiler, CMake, newmat, MPFR.
@@ -18,7 +18,3 @@ TEST_PACKAGES="$TEST_PACKAGES libpagmo-dev libopenblas0-pthread"
 
 # The fuzz targets (fuzz.sh): clang with libFuzzer and its sanitizers.
 FUZZ_PACKAGES="clang libclang-rt-dev"
-
-# Packages whose services the tests start themselves: installing them must
-# not leave them to start at boot.
-SERVICE_PACKAGES="munge slurmctld slurmd"

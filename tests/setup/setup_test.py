@@ -16,7 +16,7 @@ SCRIPTS = os.path.join(SOURCE, "scripts")
 
 def package_lists():
     """The variables of scripts/packages.sh, as sets."""
-    names = ["PROGRAM_PACKAGES", "TEST_PACKAGES", "FUZZ_PACKAGES", "SERVICE_PACKAGES"]
+    names = ["PROGRAM_PACKAGES", "TEST_PACKAGES", "FUZZ_PACKAGES"]
     shown = subprocess.run(
         ["sh", "-c", ". ./packages.sh && " + " && ".join('echo "$%s"' % n for n in names)],
         cwd=SCRIPTS, capture_output=True, text=True, check=True).stdout.splitlines()
@@ -40,11 +40,8 @@ class Packages(unittest.TestCase):
                                                "tests": lists["TEST_PACKAGES"],
                                                "fuzzing": lists["FUZZ_PACKAGES"]})
 
-    def test_the_programs_need_five_packages_and_the_services_are_the_tests(self):
-        lists = package_lists()
-        self.assertEqual(len(lists["PROGRAM_PACKAGES"]), 5)
-        self.assertEqual(lists["SERVICE_PACKAGES"], {"munge", "slurmctld", "slurmd"})
-        self.assertLessEqual(lists["SERVICE_PACKAGES"], lists["TEST_PACKAGES"])
+    def test_the_programs_need_five_packages(self):
+        self.assertEqual(len(package_lists()["PROGRAM_PACKAGES"]), 5)
 
 
 class NoBootStart(unittest.TestCase):
@@ -58,8 +55,8 @@ class NoBootStart(unittest.TestCase):
                 os.symlink("/lib/systemd/system/%s.service" % name,
                            os.path.join(wants, name + ".service"))
                 os.symlink("../init.d/" + name, os.path.join(rc2, "S01" + name))
-            subprocess.run([os.path.join(SCRIPTS, "no-boot-start.sh"), root]
-                           + sorted(package_lists()["SERVICE_PACKAGES"]), check=True)
+            subprocess.run([os.path.join(SCRIPTS, "no-boot-start.sh"), root,
+                            "munge", "slurmctld", "slurmd"], check=True)
             self.assertEqual(sorted(os.listdir(wants)), ["postgresql.service"])
             self.assertEqual(sorted(os.listdir(rc2)),
                              ["K01munge", "K01slurmctld", "K01slurmd", "S01postgresql"])
