@@ -134,3 +134,53 @@ TEST(BoxMethods, NamesOfTheChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The current update learns a rotated, ill-conditioned shape: on the
+// rotated ellipsoid (condition 1e6) it reaches 1e-8 in fewer evaluations
+// than the classic update, from the same start and seed, in every case.
+TEST(CurrentUpdate, LearnsARotatedEllipsoidFasterThanTheClassicUpdate) {
+  const int n = 8;
+  // A fixed rotation: products of plane rotations by irrational angles.
+  std::vector<double> R(n * n, 0.0);
+  for (int i = 0; i < n; ++i) R[i * n + i] = 1.0;
+  for (int p = 0; p + 1 < n; ++p) {
+    const double a = 0.7 + p, c = std::cos(a), s = std::sin(a);
+    for (int k = 0; k < n; ++k) {
+      const double u = R[p * n + k], v = R[(p + 1) * n + k];
+      R[p * n + k] = c * u - s * v;
+      R[(p + 1) * n + k] = s * u + c * v;
+    }
+  }
+  auto ellipsoid = [&](const double* x, int dim) {
+    double f = 0;
+    for (int i = 0; i < dim; ++i) {
+      double y = 0;
+      for (int k = 0; k < dim; ++k) y += R[i * n + k] * (x[k] - 0.5);
+      f += std::pow(1e6, i / (dim - 1.0)) * y * y;
+    }
+    return f;
+  };
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    int evaluations[2];
+    for (const CMAESUpdate update : {CMAESUpdate::classic, CMAESUpdate::current}) {
+      RandomSource source(seed);
+      CMAESC ls(std::function<double(const double*, int)>(ellipsoid), n);
+      ls.setRandomSource(&source);
+      ls.setUpdate(update);
+      ls.setMaxEval(40000);
+      ls.setFinish([](double f) { return f <= 1e-8; });
+      std::vector<double> x(n, 2.0);
+      double f = ellipsoid(x.data(), n);
+      auto state = ls.newState(1.0);
+      ls.apply(x.data(), &f, nullptr, state.get());
+      SCOPED_TRACE(std::string(updateName(update)) + ", seed " + std::to_string(seed));
+      EXPECT_LE(f, 1e-8);
+      evaluations[update == CMAESUpdate::current] = ls.lastResult().evaluations;
+    }
+    EXPECT_LT(evaluations[1], evaluations[0]) << "seed " << seed;
+  }
+}
+
+}  // namespace
