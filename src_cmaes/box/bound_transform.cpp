@@ -30,7 +30,9 @@ double BoundTransform::intoInvertibleDomain(int i, double x) const {
   const double start = lower_[i] - al_[i];
   const double width = (upper_[i] + au_[i]) - start;
   const double end = start + width;
+  if (!(width > 0)) return lower_[i];  // a degenerate interval
   if (x >= start && x <= end) return x;
+  if (!std::isfinite(x)) return x;
   // One reflection covers the next half-period on either side exactly.
   if (x < start && x >= start - width) return start + (start - x);
   if (x > end && x <= end + width) return end - (x - end);

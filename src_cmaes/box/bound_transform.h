@@ -25,8 +25,11 @@ public:
   // mirror image at lb - al, shifted by whole periods.
   double preimageNear(int i, double y, double near) const;
 
-private:
+  // The point of [lb - al, ub + au] that maps where x maps: x shifted by
+  // whole periods and mirrored (pycma's shift_or_mirror_into_invertible_domain).
   double intoInvertibleDomain(int i, double x) const;
+
+private:
   std::vector<double> lower_, upper_, al_, au_;
 };
 

@@ -137,6 +137,7 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
   }
   if (box_ == CMAESBoxHandling::transform && !problem_.lower.empty())
     transform_ = std::make_unique<BoundTransform>(problem_.lower, problem_.upper);
+  if (transform_ && current_) folded_ = arx_;
   if (current_) {
     ys_.resize(static_cast<size_t>(N_) * capacity_);
     zs_.resize(static_cast<size_t>(N_) * capacity_);

@@ -167,6 +167,7 @@ private:
   NEWMAT::Matrix arz_;  // standard normal deviates, N x lambda
   NEWMAT::Matrix arx_;  // offspring as sampled
   NEWMAT::Matrix arxvalid_;  // offspring repaired into the box
+  NEWMAT::Matrix folded_;    // transform, current update: arx_ folded into the one-to-one domain
   NEWMAT::RowVector arfitness_, arfitness_sel_, arfitness_raw_;
   std::vector<int> arindex_, arindex_raw_;  // rankings, 1-based offspring numbers
 

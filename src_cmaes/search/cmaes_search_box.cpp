@@ -20,10 +20,18 @@ bool CMAESSearch::ownBoxMethod() const {
   return box_ != CMAESBoxHandling::classic && !problem_.lower.empty();
 }
 
-// The mean and the paths learn from the points sampled under transform
-// (pycma adapts on the genotype), from the evaluated ones otherwise.
+// Under transform the strategy learns from points that are not mapped
+// into the box (pycma adapts on the genotype): with the classic update the
+// points as sampled (its paths follow their deviates); with the current
+// update, whose steps are taken from the points, each folded into the
+// domain [lb - al, ub + au] where the map is one to one (pycma's
+// shift_or_mirror_into_invertible_domain), which maps where the sampled
+// point maps. The mean then stays within that domain instead of drifting
+// over copies of the problem mirrored by the map, and steps that crossed
+// a mirror are taken back across it. Otherwise the points evaluated.
 NEWMAT::Matrix& CMAESSearch::adaptationPoints() {
-  return transform_ ? arx_ : arxvalid_;
+  if (transform_) return current_ ? folded_ : arx_;
+  return arxvalid_;
 }
 
 bool CMAESSearch::columnInBox(int k) const {
@@ -73,6 +81,8 @@ void CMAESSearch::repairOwnWay() {
       const double into = transform_ ? transform_->map(i, v)
                                      : std::min(std::max(v, problem_.lower[i]), problem_.upper[i]);
       valid[i * ld + k] = into;
+      if (transform_ && current_)
+        folded_.Store()[i * ld + k] = transform_->intoInvertibleDomain(i, v);
       finite = finite && std::isfinite(into);
     }
     arfitness_raw_[k] = std::numeric_limits<double>::quiet_NaN();

@@ -44,3 +44,21 @@ TEST(BoundTransform, ImageInTheBoxContinuousAndInvertible) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folded point lies in [lb - al, ub + au] and maps where the point
+// itself maps; a degenerate interval folds onto its one value.
+TEST(BoundTransform, FoldingKeepsTheImage) {
+  const BoundTransform t({-5.0, 2.0}, {5.0, 2.0});
+  for (double x = -80.0; x <= 80.0; x += 0.37) {
+    const double folded = t.intoInvertibleDomain(0, x);
+    EXPECT_GE(folded, -5.25);
+    EXPECT_LE(folded, 5.25);
+    EXPECT_NEAR(t.map(0, folded), t.map(0, x), 1e-12) << "at " << x;
+    EXPECT_EQ(t.intoInvertibleDomain(1, x), 2.0);
+    EXPECT_EQ(t.map(1, x), 2.0);
+  }
+}
+
+}  // namespace
