@@ -127,8 +127,8 @@ class RestartWatch:
 class Record:
     """Every evaluation counted, the best so far, a line at each improvement."""
 
-    def __init__(self, o, out):
-        self.o, self.out = o, out
+    def __init__(self, o, out, algorithm="deap"):
+        self.o, self.out, self.algorithm = o, out, algorithm
         self.evaluations = 0
         self.searches = 0
         self.best = math.inf
@@ -138,7 +138,7 @@ class Record:
     def header(self, stop, fopt):
         o = self.o
         w = self.out.write
-        w("Algoritmo = deap\n")
+        w("Algoritmo = %s\n" % self.algorithm)
         if o.suite != "project":
             w("Suite = %s\nFopt = %s\n" % (o.suite, shortest_text(fopt)))
         w("Funcion = %s\nDimension = %d\nInstancia = %d\nSemilla = %d\n"
@@ -203,7 +203,13 @@ def open_problem(lib, o):
 
 
 def parse_args(argv):
-    p = argparse.ArgumentParser(prog="deap_run", description="DEAP's CMA-ES on the benchmark suite")
+    p = argument_parser("deap_run", "DEAP's CMA-ES on the benchmark suite")
+    return checked_args(p, p.parse_args(argv))
+
+
+def argument_parser(prog, description):
+    """The command line of cmaes_run, shared by the Python peers."""
+    p = argparse.ArgumentParser(prog=prog, description=description)
     p.add_argument("--function", required=True)
     p.add_argument("--dim", type=int, required=True)
     p.add_argument("--instance", type=int, required=True)
@@ -214,7 +220,11 @@ def parse_args(argv):
     p.add_argument("--target", type=float, default=1e-8)
     p.add_argument("--stop", default="default")
     p.add_argument("--suite", choices=("project", "bbob"), default="project")
-    o = p.parse_args(argv)
+    return p
+
+
+def checked_args(p, o):
+    """The options checked as cmaes_run checks them, with the defaults filled."""
     if o.dim < 2:
         p.error("--dim takes an integer from 2 to 100000")
     if not 0 <= o.seed <= 4294967295:
@@ -232,6 +242,17 @@ def parse_args(argv):
     except ValueError as e:
         p.error("--stop: %s" % e)
     return o
+
+
+def problem_refusal(o):
+    """Why the suite refused the function, dimension or instance."""
+    if o.suite == "bbob" and o.dim > 40:
+        return "the bbob suite's dimensions go up to 40"
+    if o.suite == "bbob" and o.instance < 1:
+        return "the bbob suite's instances start at 1"
+    if o.suite == "bbob":
+        return "unknown function '%s' of the bbob suite (see cmaes_run --help)" % o.function
+    return "unknown function '%s' (see cmaes_run --help)" % o.function
 
 
 def one_search(o, record, evaluate, starts, creator, cma):
@@ -269,16 +290,7 @@ def main(argv):
     lib = load_suite()
     problem, value, fopt, close = open_problem(lib, o)
     if not problem:
-        if o.suite == "bbob" and o.dim > 40:
-            sys.stderr.write("deap_run: the bbob suite's dimensions go up to 40\n")
-        elif o.suite == "bbob" and o.instance < 1:
-            sys.stderr.write("deap_run: the bbob suite's instances start at 1\n")
-        elif o.suite == "bbob":
-            sys.stderr.write("deap_run: unknown function '%s' of the bbob suite "
-                             "(see cmaes_run --help)\n" % o.function)
-        else:
-            sys.stderr.write("deap_run: unknown function '%s' (see cmaes_run --help)\n"
-                             % o.function)
+        sys.stderr.write("deap_run: %s\n" % problem_refusal(o))
         return 2
     creator.create("FitnessMin", base.Fitness, weights=(-1.0,))
     creator.create("Individual", list, fitness=creator.FitnessMin)

@@ -12,7 +12,8 @@ from . import targets as fixed_target  # noqa: E402
 
 # One colour and line style per algorithm, whichever are swept.
 STYLES = {"project": ("tab:blue", "-"), "pagmo": ("tab:orange", "--"),
-          "deap": ("tab:green", ":")}
+          "deap": ("tab:green", ":"), "cmaes": ("tab:red", "-."),
+          "cmaes-ipop": ("tab:purple", (0, (5, 1))), "cmaes-bipop": ("tab:brown", (0, (3, 1, 1, 1)))}
 
 
 def grid_values(manifest, field):

@@ -10,11 +10,14 @@ import subprocess
 
 from . import grid
 from . import manifest as manifest_io
-from .cmaes_run import KIND
+from .cmaes_run import KIND, PACKAGE_RESTARTS
 
 # Each algorithm: its program in the build tree, and how it is started.
-ALGORITHMS = ("project", "pagmo", "deap")
-PROGRAM_FILES = {"project": "cmaes_run", "pagmo": "pagmo_run", "deap": "deap_run.py"}
+ALGORITHMS = ("project", "pagmo", "deap", "cmaes", "cmaes-ipop", "cmaes-bipop")
+PROGRAM_FILES = {"project": "cmaes_run", "pagmo": "pagmo_run", "deap": "deap_run.py",
+                 "cmaes": "cmaes_package_run.py", "cmaes-ipop": "cmaes_package_run.py",
+                 "cmaes-bipop": "cmaes_package_run.py"}
+PYTHON_PEERS = ("deap", "cmaes", "cmaes-ipop", "cmaes-bipop")
 PYTHON = "/usr/bin/python3"
 MAX_SEED = 4294967295
 # The project's own suite, and COCO's bbob suite (its functions 1 to 24,
@@ -141,18 +144,22 @@ def programs(build, algorithms):
         if algorithm == "pagmo" and not os.path.exists(path):
             raise SuiteError("--algorithm pagmo: %s is not built; it needs pagmo2 (Debian "
                              "package libpagmo-dev), then a build of the tree" % path)
-        if algorithm == "deap" and not deap_installed():
+        if algorithm == "deap" and not python_module_installed("deap"):
             raise SuiteError("--algorithm deap: DEAP is not installed (Debian package "
                              "python3-deap)")
+        if algorithm in PACKAGE_RESTARTS and not python_module_installed("cmaes"):
+            raise SuiteError("--algorithm %s: the cmaes package is not installed (Debian "
+                             "package python3-cmaes)" % algorithm)
         if not os.path.exists(path):
             raise SuiteError("%s is not built: cmake --build %s" % (path, build))
-        found[algorithm] = [PYTHON, path] if algorithm == "deap" else [path]
+        found[algorithm] = [PYTHON, path] if algorithm in PYTHON_PEERS else [path]
     return found
 
 
-def deap_installed():
+def python_module_installed(name):
     try:
-        return subprocess.run([PYTHON, "-c", "import deap"], capture_output=True).returncode == 0
+        return subprocess.run([PYTHON, "-c", "import " + name],
+                              capture_output=True).returncode == 0
     except OSError:
         return False
 
@@ -194,6 +201,8 @@ def version(algorithm, command):
         return "%s; pagmo2 %s" % (own, package_version("libpagmo-dev"))
     if algorithm == "deap":
         return "%s; DEAP %s" % (own, package_version("python3-deap"))
+    if algorithm in PACKAGE_RESTARTS:
+        return "%s; cmaes %s" % (own, package_version("python3-cmaes"))
     return own
 
 
