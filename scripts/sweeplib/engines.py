@@ -8,7 +8,7 @@ import sys
 import time
 
 from . import files
-from .runs import PENDING, WORKER
+from .runs import OUTPUT, PENDING, WORKER
 
 SBATCH = "sweep.sbatch"
 JOBLOG = "joblog.txt"
@@ -222,10 +222,22 @@ def job_state(job):
     return "JobState=%s Reason=%s" % (words["JobState"], words.get("Reason", "None"))
 
 
-def explain_no_start(directory, job):
+def started_runs(directory, runs, since):
+    """Whether a run was started since then: the worker makes its output
+    afresh when it starts (a task's log may be elsewhere, by --slurm-args)."""
+    for run in runs:
+        try:
+            if os.stat(os.path.join(directory, run, OUTPUT)).st_mtime >= since - 1:
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
+def explain_no_start(directory, job, runs, since):
     """Says why an ended array ran nothing: its tasks never started, so its
     runs stay pending with no message of their own."""
-    if started_tasks(directory, job):
+    if started_tasks(directory, job) or started_runs(directory, runs, since):
         return
     state = job_state(job)
     print("sweep: Slurm job %s ended without starting any task%s; slurmd could not start them "
@@ -235,11 +247,11 @@ def explain_no_start(directory, job):
           file=sys.stderr, flush=True)
 
 
-def run_slurm(commands, directory):
+def run_slurm(commands, directory, runs):
     """Submits the arrays, each after the one before has ended (so that
     --jobs holds across them), waits for them all, and says so of an array
-    that started no task."""
-    jobs = []
+    that started no task (runs: the pending runs' directories)."""
+    jobs, since = [], time.time()
     try:
         for command in commands:
             if jobs:
@@ -248,7 +260,7 @@ def run_slurm(commands, directory):
             print("submitted Slurm job %s" % jobs[-1], flush=True)
         for job in jobs:
             wait_for(job)
-            explain_no_start(directory, job)
+            explain_no_start(directory, job, runs, since)
     except KeyboardInterrupt as e:
         # Submitting again now would run the same runs twice at once.
         listed = " ".join(jobs)

@@ -94,6 +94,14 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertIn("sweep: Slurm job %s ended without starting any task (JobState=FAILED "
                       "Reason=JobLaunchFailure); slurmd could not start them" % job, done.stderr)
         self.assertEqual(read(os.path.join(out, "final.csv")).count(",pending,"), 2)
+        # Logs sent elsewhere on purpose: the runs ran, and nothing is said.
+        elsewhere = os.path.join(work, "logs")
+        os.makedirs(elsewhere)
+        moved = sweep("run", support.write_base(work), "--seeds", "1-2", "--engine", "slurm",
+                      "--slurm-args=--output=%s" % os.path.join(elsewhere, "%A_%a.out"),
+                      "--out", os.path.join(work, "logs elsewhere"))
+        self.assertEqual((moved.returncode, moved.stderr), (0, ""))
+        self.assertEqual(len(os.listdir(elsewhere)), 2)
 
     def test_run_cmaes_through_slurm_gives_the_same_tables(self):
         work = support.work_dir("slurm_cmaes")
