@@ -97,7 +97,7 @@ public:
   }
   // A thread the interpreter ends inside a call unwinds through here.
   ~Interpreter() {
-    if (m_gil) stopIfInterpreterEnding();
+    if (m_gil) stopIfUnwoundByInterpreterEnd();
   }
 
 private:

@@ -18,6 +18,11 @@ namespace {
 // the GIL (atexit runs before the interpreter ends threads that take it).
 std::atomic<bool> exiting{false};
 std::atomic<std::thread::id> exitingThread{};
+// Searches running without the GIL, and those of them stopped for good.
+std::atomic<int> unlockedSearches{0}, stoppedSearches{0};
+// How long the interpreter's end waits for them to stop: each stops at its
+// next call into Python, within a generation unless its objective blocks.
+const auto kLongestWait = std::chrono::seconds(5);
 
 bool interpreterEnding() {
 #if PY_VERSION_HEX >= 0x030D0000
@@ -43,20 +48,35 @@ void countThenForward(int signum) {
 
 }  // namespace
 
+// Waits (without the GIL, so that objectives running in Python finish their
+// call) until every search running without the GIL has stopped: none of them
+// touches memory that the process's end releases.
 void noteInterpreterExit() {
   exitingThread = std::this_thread::get_id();
   exiting = true;
+  Py_BEGIN_ALLOW_THREADS
+  const auto until = std::chrono::steady_clock::now() + kLongestWait;
+  while (stoppedSearches.load() < unlockedSearches.load() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Py_END_ALLOW_THREADS
 }
 
 void stopIfInterpreterEnding() {
   if (!interpreterEnding() || std::this_thread::get_id() == exitingThread.load()) return;
+  ++stoppedSearches;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-WithoutGIL::WithoutGIL() : m_state(PyEval_SaveThread()) {}
+void stopIfUnwoundByInterpreterEnd() {
+  if (!PyGILState_Check()) stopIfInterpreterEnding();
+}
+
+WithoutGIL::WithoutGIL() : m_state(PyEval_SaveThread()) { ++unlockedSearches; }
 
 WithoutGIL::~WithoutGIL() {
   stopIfInterpreterEnding();
+  --unlockedSearches;
   PyEval_RestoreThread(m_state);
 }
 

@@ -14,6 +14,11 @@ namespace cmaes_py {
 // process is exiting and takes it along.
 void stopIfInterpreterEnding();
 
+// The same on the way out of a call into Python, but only where the thread
+// does not hold the GIL: the interpreter ended it inside the call. One that
+// holds it returns normally (and stops at its next call).
+void stopIfUnwoundByInterpreterEnd();
+
 // Called by an atexit function of the module's, in the thread that ends the
 // interpreter (which never stops).
 void noteInterpreterExit();
@@ -25,7 +30,7 @@ void noteInterpreterExit();
 class StopIfEndingOnUnwind {
 public:
   StopIfEndingOnUnwind() = default;
-  ~StopIfEndingOnUnwind() { stopIfInterpreterEnding(); }
+  ~StopIfEndingOnUnwind() { stopIfUnwoundByInterpreterEnd(); }
   StopIfEndingOnUnwind(const StopIfEndingOnUnwind&) = delete;
   StopIfEndingOnUnwind& operator=(const StopIfEndingOnUnwind&) = delete;
 };
