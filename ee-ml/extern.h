@@ -8,30 +8,12 @@
 #include <cstdio>
 
 #include "define.h"
+#include "variables_globales.h"
 
-extern int n_x;
-extern int n_gen_ee;
-extern int Mu;
-extern int Landa;
-extern int n_sigma;
-extern int n_alfa;
-extern int Omega_x, Omega_sigma, Omega_alfa;
-extern int Delta_x, Delta_sigma, Delta_alfa;
-extern float semilla;
-extern uint32_t Seed;
-extern float MAX, MIN;
-extern TipoEval eval;
-extern int n_total;
-extern float Tau_0, Tau, Tau_1;
-extern int nl_alfa, nm_alfa;
-extern STRUCTURE *Padres;
-extern STRUCTURE *Hijos;
-extern BESTSTRUCT Best_guy;
-extern int *indices_recombinacion;
-extern float *Z;
-extern FILE *fp;
-extern const char *FicheroEntrada;
-extern int IntervaloProgreso;
+// Declared from the one list that global.h defines them from.
+#define EE_ML_DECLARA(tipo, nombre, inicial) extern tipo nombre;
+VARIABLES_GLOBALES(EE_ML_DECLARA)
+#undef EE_ML_DECLARA
 
 // Exit statuses besides 1, a completed run whose output was written (a
 // refused configuration ends by SIGABRT): the command line refused, and
