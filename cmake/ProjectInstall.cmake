@@ -24,6 +24,10 @@ set(CMAES_LS_HEADERS cmaes.h cmaescb.h minimize.h newmat_setup.h newutil.h rando
 list(TRANSFORM CMAES_LS_HEADERS PREPEND ${_cmaes_ls_source}/)
 install(FILES ${CMAES_LS_HEADERS} ${PROJECT_SOURCE_DIR}/crmath/crmath.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cmaes_ls COMPONENT cmaes_ls)
+# spread_history.h is the deprecated spelling of an internal header, kept
+# for the 1.x releases: the header it forwards to goes along until 2.0.
+install(FILES ${_cmaes_ls_source}/box/spread_history.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cmaes_ls/box COMPONENT cmaes_ls)
 install(EXPORT cmaes_lsTargets NAMESPACE cmaes_ls::
   DESTINATION ${CMAES_LS_CMAKE_DIR} COMPONENT cmaes_ls)
 

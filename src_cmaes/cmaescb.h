@@ -4,8 +4,8 @@
 #define CMAESCB_H
 
 #include "cmaes.h"
-#include "spread_history.h"
 
+#include <cstddef>
 #include <queue>
 #include <vector>
 
@@ -15,6 +15,34 @@ NEWMAT::ReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double* lower,
                            std::vector<int>* corrected);
 NEWMAT::ReturnMatrix xintobounds(const NEWMAT::ColumnVector& mat, double lower, double upper,
                            std::vector<int>* corrected);
+
+class SpreadHistory;  // box/spread_history.h, internal to the library
+
+// The box handler's history of fitness spreads, held through a pointer so
+// that this header needs no internal one. It owns its SpreadHistory and
+// forwards each call to it (see that class for what they do).
+class SpreadHistoryHandle {
+public:
+  SpreadHistoryHandle();
+  ~SpreadHistoryHandle();
+  SpreadHistoryHandle(const SpreadHistoryHandle&) = delete;
+  SpreadHistoryHandle& operator=(const SpreadHistoryHandle&) = delete;
+
+  void keepEveryEntryUpTo(std::size_t length);
+  void forgetPositions();
+  void push(double v);
+  void pop();
+  double front() const;
+  std::size_t size() const;
+  bool empty() const;
+  double minPositive() const;
+  double middle() const;
+  std::size_t storedRuns() const;
+  operator std::queue<double>() const;
+
+private:
+  SpreadHistory* m_history;
+};
 
 // One handler lives for exactly one search.
 class CMAESBnd {
@@ -91,7 +119,7 @@ protected:
   NEWMAT::ColumnVector m_scale;
   bool m_scale_deferred = false;
   NEWMAT::ColumnVector m_weights;
-  SpreadHistory m_dfithist;  // a FIFO queue of doubles, kept short
+  SpreadHistoryHandle m_dfithist;  // a FIFO queue of doubles, kept short
   unsigned int m_dfithist_size;
   int m_validfitval;
   bool m_iniphase;

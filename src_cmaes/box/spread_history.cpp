@@ -1,6 +1,8 @@
 // The box handler's spread history, run-length encoded (a flat fitness
 // pushes the same few values again and again).
-#include "spread_history.h"
+#include "box/spread_history.h"
+
+#include "cmaescb.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -127,3 +129,23 @@ void SpreadHistory::recomputeMinima() {
     first = false;
   }
 }
+
+// ---------------------------------------------------------------------------
+// The box handler's handle on its history (cmaescb.h)
+
+SpreadHistoryHandle::SpreadHistoryHandle() : m_history(new SpreadHistory) {}
+SpreadHistoryHandle::~SpreadHistoryHandle() { delete m_history; }
+
+void SpreadHistoryHandle::keepEveryEntryUpTo(std::size_t length) {
+  m_history->keepEveryEntryUpTo(length);
+}
+void SpreadHistoryHandle::forgetPositions() { m_history->forgetPositions(); }
+void SpreadHistoryHandle::push(double v) { m_history->push(v); }
+void SpreadHistoryHandle::pop() { m_history->pop(); }
+double SpreadHistoryHandle::front() const { return m_history->front(); }
+std::size_t SpreadHistoryHandle::size() const { return m_history->size(); }
+bool SpreadHistoryHandle::empty() const { return m_history->empty(); }
+double SpreadHistoryHandle::minPositive() const { return m_history->minPositive(); }
+double SpreadHistoryHandle::middle() const { return m_history->middle(); }
+std::size_t SpreadHistoryHandle::storedRuns() const { return m_history->storedRuns(); }
+SpreadHistoryHandle::operator std::queue<double>() const { return *m_history; }

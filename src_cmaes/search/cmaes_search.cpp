@@ -93,7 +93,7 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
            1),
       debug_(problem.debug),
       debug_at_(debug_at),
-      lambda_(st_.lambda),
+      generation_size_(st_.lambda),
       capacity_(generationCapacity(st_.lambda, problem.maxeval)),
       start_fitness_(fitness),
       start_sigma_(state.sigma),
@@ -209,7 +209,7 @@ void CMAESSearch::abandon(const double* fitness, int evaluated) {
   calls_ += evaluated + 1;  // the call that threw counts
   pending_ = false;
   NoticeScope scope(options_.notices);
-  if (evaluation_accepted_) bnd_.abandonGeneration(lambda_, arfitness_raw_, arfitness_sel_);
+  if (evaluation_accepted_) bnd_.abandonGeneration(generation_size_, arfitness_raw_, arfitness_sel_);
   if (ownBoxMethod()) copyRawToSelection();
   completeGeneration();
 }
@@ -250,14 +250,14 @@ void CMAESSearch::beginEvaluation() {
     return;
   }
   bnd_.setParam(st_.lambda, st_.mueff, s_.sigma, s_.C);
-  evaluation_accepted_ = bnd_.repairGeneration(xmean_, arx_, lambda_, arxvalid_, arfitness_raw_,
+  evaluation_accepted_ = bnd_.repairGeneration(xmean_, arx_, generation_size_, arxvalid_, arfitness_raw_,
                                                arfitness_sel_, asked_);
 }
 
 void CMAESSearch::endEvaluation() {
   if (ownBoxMethod()) copyRawToSelection();
   if (evaluation_accepted_)
-    bnd_.penaliseGeneration(xmean_, arx_, lambda_, arxvalid_, arfitness_raw_, arfitness_sel_);
+    bnd_.penaliseGeneration(xmean_, arx_, generation_size_, arxvalid_, arfitness_raw_, arfitness_sel_);
 }
 
 double CMAESSearch::objective(const double* x) {
@@ -282,7 +282,7 @@ void CMAESSearch::evaluate() {
     }
   } catch (const NEWMAT::Exception&) {
     calls_ += static_cast<int>(j) + 1;
-    if (evaluation_accepted_) bnd_.abandonGeneration(lambda_, arfitness_raw_, arfitness_sel_);
+    if (evaluation_accepted_) bnd_.abandonGeneration(generation_size_, arfitness_raw_, arfitness_sel_);
     if (ownBoxMethod()) copyRawToSelection();
     if (counteval_ == stopeval_) last_ = true;
     return;
@@ -298,15 +298,15 @@ void CMAESSearch::sample() {
   ++countiter_;
   drawDeviates();
   traceSamplingInputs();
-  const int sampled = std::min(lambda_, stopeval_ - counteval_);
+  const int sampled = std::min(generation_size_, stopeval_ - counteval_);
   kn::sampleOffspring(xmean_.Store(), s_.sigma, s_.BD.Store(), N_, arz_.Store(), capacity_,
                       sampled, arx_.Store(), pool_.get());
   placeInjected(sampled);
   counteval_ += sampled;
-  if (sampled < lambda_) {
+  if (sampled < generation_size_) {
     // Only the sampled offspring are evaluated and ranked, so the objective
     // is called once per counted offspring and never on a stale column.
-    lambda_ = sampled;
+    generation_size_ = sampled;
     last_ = true;
   }
 }
@@ -337,16 +337,16 @@ void CMAESSearch::drawDeviates() {
 // inline it: the same comparisons in the same order, so the same rankings.
 void CMAESSearch::rank() {
   const double* sel = arfitness_sel_.Store();
-  range(1, lambda_, arindex_.data());
+  range(1, generation_size_, arindex_.data());
   // The update current weighs every offspring, so it ranks them all.
-  const int ordered = current_ ? lambda_ : std::min(st_.mu, lambda_);
+  const int ordered = current_ ? generation_size_ : std::min(st_.mu, generation_size_);
   std::partial_sort(arindex_.begin(), arindex_.begin() + ordered,
-                    arindex_.begin() + lambda_,
+                    arindex_.begin() + generation_size_,
                     [sel](int i, int j) { return orderedNanLast(sel[i - 1], sel[j - 1]); });
 
   const double* raw = arfitness_raw_.Store();
-  range(1, lambda_, arindex_raw_.data());
-  std::partial_sort(arindex_raw_.begin(), arindex_raw_.begin() + 1, arindex_raw_.begin() + lambda_,
+  range(1, generation_size_, arindex_raw_.data());
+  std::partial_sort(arindex_raw_.begin(), arindex_raw_.begin() + 1, arindex_raw_.begin() + generation_size_,
                     [raw](int i, int j) { return orderedNanLast(raw[i - 1], raw[j - 1]); });
   newbest_ = arindex_raw_[0];
   traceNewBest();
@@ -385,11 +385,11 @@ void CMAESSearch::noteBestCall() {
 // the ranking ordered the position, its value serves; the position may lie
 // beyond the mu positions it ordered, and then it is found here.
 void CMAESSearch::checkFlatFitness() {
-  const int posconv = cmaesPosconv(lambda_);
+  const int posconv = cmaesPosconv(generation_size_);
   const double* sel = arfitness_sel_.Store();
-  const int ordered = current_ ? lambda_ : std::min(st_.mu, lambda_);
+  const int ordered = current_ ? generation_size_ : std::min(st_.mu, generation_size_);
   const double at = posconv < ordered ? sel[arindex_[posconv] - 1]
-                                      : nthSmallestNanLast(sel, lambda_, posconv, order_scratch_);
+                                      : nthSmallestNanLast(sel, generation_size_, posconv, order_scratch_);
   if (sel[arindex_[0] - 1] == at)
     s_.sigma = s_.sigma * crmath::exp(stepSizeRate() / stepSizeDamping() + 0.2);
 }
@@ -419,7 +419,7 @@ void CMAESSearch::recombine() {
   kn::scaledSum(1 - cs, s_.ps.Store(), ps_factor, v_.data(), N_, s_.ps.Store());
 
   // hsig stalls pc while ps is long, i.e. while the step size is growing.
-  const double P = std::sqrt(1 - crmath::pow(1 - cs, 2.0 * counteval_ / lambda_));
+  const double P = std::sqrt(1 - crmath::pow(1 - cs, 2.0 * counteval_ / generation_size_));
   norm_ps_ = norm(s_.ps);
   const double R = norm_ps_ / P / st_.chiN;
   const double T = 1.5 + 1.0 / (N_ + 1);

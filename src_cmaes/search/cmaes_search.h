@@ -140,7 +140,9 @@ private:
   int debug_;
   const int debug_at_;  // the process-wide trace setting, as the search began
 
-  int lambda_;  // lowered once, when the budget cuts the last generation short
+  // Offspring of this generation: st_.lambda (the population size), lowered
+  // once, when the budget cuts the last generation short.
+  int generation_size_;
   const int capacity_;  // columns of a generation's arrays
   int counteval_ = 0;
   int countiter_ = 0;

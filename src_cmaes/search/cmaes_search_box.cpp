@@ -69,11 +69,11 @@ void CMAESSearch::resampleIntoBox(int k) {
 // not evaluated and rank last, as with the classic handler.
 void CMAESSearch::repairOwnWay() {
   asked_.clear();
-  redrawn_.assign(lambda_, false);
+  redrawn_.assign(generation_size_, false);
   const int ld = arx_.Ncols();
   const double* x = arx_.Store();
   double* valid = arxvalid_.Store();
-  for (int k = 0; k < lambda_; ++k) {
+  for (int k = 0; k < generation_size_; ++k) {
     if (box_ == CMAESBoxHandling::resample && k >= injected_now_) resampleIntoBox(k);
     bool finite = true;
     for (int i = 0; i < N_; ++i) {
@@ -91,7 +91,7 @@ void CMAESSearch::repairOwnWay() {
 }
 
 void CMAESSearch::copyRawToSelection() {
-  std::copy(arfitness_raw_.Store(), arfitness_raw_.Store() + lambda_, arfitness_sel_.Store());
+  std::copy(arfitness_raw_.Store(), arfitness_raw_.Store() + generation_size_, arfitness_sel_.Store());
 }
 
 }  // namespace cmaes_ls::detail

@@ -43,7 +43,7 @@ void CMAESSearch::stepsOfRanked() {
   const double* sampled = arx_.Store();
   const double* z = arz_.Store();
   const double* bd = s_.BD.Store();
-  for (int r = 0; r < lambda_; ++r) {
+  for (int r = 0; r < generation_size_; ++r) {
     const int k = arindex_[r] - 1;
     double* y_r = ys_.data() + static_cast<size_t>(r) * N_;
     double* z_r = zs_.data() + static_cast<size_t>(r) * N_;
@@ -113,9 +113,9 @@ void CMAESSearch::updateCovarianceCurrent() {
   // weight; offspring inside the box as first sampled get the whole active
   // update.
   std::vector<double>& wcirc = order_scratch_;
-  wcirc.assign(lambda_, 0.0);
+  wcirc.assign(generation_size_, 0.0);
   double weight_sum = 0.0;
-  for (int r = 0; r < lambda_; ++r) {
+  for (int r = 0; r < generation_size_; ++r) {
     const bool active = redrawn_.empty() || !redrawn_[arindex_[r] - 1];
     const double w = active || c.weights[r] >= 0 ? c.weights[r] : 0.0;
     weight_sum += w;
@@ -130,7 +130,7 @@ void CMAESSearch::updateCovarianceCurrent() {
   for (int i = 0; i < N_; ++i)
     for (int j = 0; j < N_; ++j) {
       double rank_mu = 0.0;
-      for (int r = 0; r < lambda_; ++r) {
+      for (int r = 0; r < generation_size_; ++r) {
         const double* y_r = ys_.data() + static_cast<size_t>(r) * N_;
         rank_mu += wcirc[r] * y_r[i] * y_r[j];
       }

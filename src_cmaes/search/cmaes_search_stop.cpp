@@ -31,7 +31,7 @@ bool CMAESSearch::stopRuleFires() {
   if (r.tolfun > 0 && best_history_.size() == tolfunWindow(N_, st_.lambda)) {
     double lo = best_history_[0], hi = best_history_[0];
     for (const double v : best_history_) lo = std::min(lo, v), hi = std::max(hi, v);
-    for (int k = 0; k < lambda_; ++k)
+    for (int k = 0; k < generation_size_; ++k)
       lo = std::min(lo, arfitness_raw_[k]), hi = std::max(hi, arfitness_raw_[k]);
     if (hi - lo < r.tolfun) {
       reason_ = CMAESStop::tolfun;

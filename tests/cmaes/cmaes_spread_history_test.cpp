@@ -2,7 +2,7 @@
 // for, and the bound on what a long flat-fitness search keeps of it.
 #include "cmaescb.h"
 #include "newutil.h"
-#include "spread_history.h"
+#include "box/spread_history.h"
 
 #include <gtest/gtest.h>
 

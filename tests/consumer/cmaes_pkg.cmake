@@ -136,6 +136,10 @@ elseif(CHECK STREQUAL "consumer")
   if(NOT step_output MATCHES "^before 22.5\nafter [^\n]+\ncalls 600\nconsumer ok\n$")
     message(FATAL_ERROR "unexpected consumer output:\n${step_output}")
   endif()
+  run_step("old spellings run" ${bin}/old_spellings)
+  if(NOT step_output STREQUAL "old spellings: ok\n")
+    message(FATAL_ERROR "unexpected old_spellings output:\n${step_output}")
+  endif()
 
   # The README's first program with its own CMakeLists.txt, as shown there.
   set(first ${WORK_DIR}/first_search)
