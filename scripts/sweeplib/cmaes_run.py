@@ -9,6 +9,8 @@ from . import suite_output
 
 # The cmaes package's algorithms and the restarts cmaes_package_run.py gives each.
 PACKAGE_RESTARTS = {"cmaes": "plain", "cmaes-ipop": "ipop", "cmaes-bipop": "bipop"}
+# The library's variants: cmaes_run with the restarts of its driver.
+LIBRARY_RESTARTS = {"project-ipop": "ipop", "project-bipop": "bipop"}
 
 NAME = "cmaes_run"
 KIND = "cmaes_run"   # sweep.json's "kind" for these sweeps (ee_ml's have none)
@@ -139,8 +141,9 @@ def config_file(manifest, config):
         command += ["--sigma", values["sigma"]]
     if manifest["base"].get("suite", "project") != "project":
         command += ["--suite", manifest["base"]["suite"]]
-    if values["algorithm"] in PACKAGE_RESTARTS:
-        command += ["--restarts", PACKAGE_RESTARTS[values["algorithm"]]]
+    restarts = dict(PACKAGE_RESTARTS, **LIBRARY_RESTARTS).get(values["algorithm"])
+    if restarts:
+        command += ["--restarts", restarts]
     return "config.sh", ("#!/bin/sh\n# This configuration's run: config.sh SEED\n"
                          "exec %s --seed \"$1\"\n" % " ".join(shlex.quote(a) for a in command))
 

@@ -12,6 +12,7 @@ from . import targets as fixed_target  # noqa: E402
 
 # One colour and line style per algorithm, whichever are swept.
 STYLES = {"project": ("tab:blue", "-"), "pagmo": ("tab:orange", "--"),
+          "project-ipop": ("tab:cyan", (0, (1, 1))), "project-bipop": ("tab:olive", (0, (4, 2))),
           "deap": ("tab:green", ":"), "cmaes": ("tab:red", "-."),
           "cmaes-ipop": ("tab:purple", (0, (5, 1))), "cmaes-bipop": ("tab:brown", (0, (3, 1, 1, 1)))}
 

@@ -13,8 +13,10 @@ from . import manifest as manifest_io
 from .cmaes_run import KIND, PACKAGE_RESTARTS
 
 # Each algorithm: its program in the build tree, and how it is started.
-ALGORITHMS = ("project", "pagmo", "deap", "cmaes", "cmaes-ipop", "cmaes-bipop")
-PROGRAM_FILES = {"project": "cmaes_run", "pagmo": "pagmo_run", "deap": "deap_run.py",
+ALGORITHMS = ("project", "project-ipop", "project-bipop", "pagmo", "deap", "cmaes", "cmaes-ipop",
+              "cmaes-bipop")
+PROGRAM_FILES = {"project": "cmaes_run", "project-ipop": "cmaes_run", "project-bipop": "cmaes_run",
+                 "pagmo": "pagmo_run", "deap": "deap_run.py",
                  "cmaes": "cmaes_package_run.py", "cmaes-ipop": "cmaes_package_run.py",
                  "cmaes-bipop": "cmaes_package_run.py"}
 PYTHON_PEERS = ("deap", "cmaes", "cmaes-ipop", "cmaes-bipop")

@@ -285,7 +285,8 @@ class SuiteRefusalsTest(unittest.TestCase):
             (["--algorithm", "project,pagmo", "--build", lone],
              "pagmo_run is not built; it needs pagmo2 (Debian package libpagmo-dev)"),
             (["--algorithm", "project,cma"], "--algorithm: unknown 'cma' (one of project, "
-                                             "pagmo, deap, cmaes, cmaes-ipop, cmaes-bipop)"),
+                                             "project-ipop, project-bipop, pagmo, deap, cmaes, "
+                                             "cmaes-ipop, cmaes-bipop)"),
             (["--function", "sphere,spere"], "--function: unknown 'spere'"),
             (["--dims", "1,2"], "--dims: 1 is below 2"),
             (["--seeds", "4294967296"], "--seeds: 4294967296 is outside 0 to 4294967295"),
