@@ -23,6 +23,9 @@
 // is LAPACK's dsyevd, which is OpenBLAS's once libopenblas0-pthread is
 // installed); its column is skipped, saying why, when DEAP is missing or
 // numpy's LAPACK is not OpenBLAS. A missing peer's column reads "-".
+// DEAP's command runs with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset, so
+// that OpenBLAS picks its own kernel as it does for users; the program
+// prints that kernel and the machine's load before and after.
 #include "cmaes.h"
 
 #include <algorithm>
@@ -160,8 +163,10 @@ const int kPagmoMaxN = 500;
 
 // DEAP's seconds per generation, from its script; a negative value when it
 // cannot run, with the reason in *why.
-double deapSeconds(int n, int lambda, int generations, int threads, std::string* why) {
-  const std::string command = "OPENBLAS_NUM_THREADS=" + std::to_string(threads) +
+double deapSeconds(int n, int lambda, int generations, int threads, std::string* why,
+                   std::string* kernel = nullptr) {
+  const std::string command = "env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE"
+                              " OPENBLAS_NUM_THREADS=" + std::to_string(threads) +
                               " OMP_NUM_THREADS=" + std::to_string(threads) +
                               " /usr/bin/python3 " DEAP_SCRIPT " " + std::to_string(n) + " " +
                               std::to_string(lambda) + " " + std::to_string(generations) +
@@ -176,7 +181,9 @@ double deapSeconds(int n, int lambda, int generations, int threads, std::string*
   pclose(pipe);
   double seconds = 0.0;
   char lapack[64] = {0};
-  if (!read || std::sscanf(line, "%lf %63s", &seconds, lapack) != 2) {
+  char core[64] = {0};
+  const int fields = read ? std::sscanf(line, "%lf %63s %63s", &seconds, lapack, core) : 0;
+  if (fields < 2) {
     *why = "DEAP or numpy is not installed for /usr/bin/python3 (Debian: python3-deap)";
     return -1.0;
   }
@@ -184,7 +191,21 @@ double deapSeconds(int n, int lambda, int generations, int threads, std::string*
     *why = "numpy's LAPACK is not OpenBLAS (Debian: libopenblas0-pthread)";
     return -1.0;
   }
+  if (kernel) *kernel = fields == 3 ? core : "unknown";
   return seconds;
+}
+
+// The first line of /proc/loadavg: the load of the shared machine, which
+// the figures depend on.
+std::string machineLoad() {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  char line[128] = {0};
+  if (!f) return "unknown";
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  std::string s = read ? line : "unknown";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
 }
 
 void printRatio(const std::vector<double>& r) {
@@ -211,10 +232,19 @@ int main(int argc, char** argv) {
 #ifndef HAVE_PAGMO
   std::printf("pagmo2 is not installed (Debian: libpagmo-dev); its column is skipped.\n");
 #endif
+  std::printf("machine load (/proc/loadavg) at the start: %s\n", machineLoad().c_str());
+#ifdef HAVE_PAGMO
+  std::printf("pagmo2: its own linear algebra (Eigen) in this process, no OpenBLAS\n");
+#endif
   std::string deapMissing;
   {
-    std::string why;
-    if (deapSeconds(2, 4, 1, 1, &why) < 0.0) deapMissing = why;
+    std::string why, kernel;
+    if (deapSeconds(2, 4, 1, threads, &why, &kernel) < 0.0)
+      deapMissing = why;
+    else
+      std::printf("DEAP: numpy on OpenBLAS, kernel %s (OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE "
+                  "unset for its command)\n",
+                  kernel.c_str());
   }
   if (!deapMissing.empty())
     std::printf("DEAP is skipped: %s.\n", deapMissing.c_str());
@@ -269,5 +299,6 @@ int main(int argc, char** argv) {
   std::printf("ratios: library / peer per generation, median (min-max) over the repetitions; "
               "pagmo2 up to N = %d; objective calls outside the box: library %ld, pagmo2 %ld\n",
               kPagmoMaxN, libraryOutside, pagmoOutside);
+  std::printf("machine load (/proc/loadavg) at the end: %s\n", machineLoad().c_str());
   return 0;
 }

@@ -10,7 +10,11 @@ Prints the three times and the ratio module / (C++ + calls). The three
 are measured in turn, C times over, on one core (the C++ program too), and
 each time is the best round of R repetitions seen, so that a busy machine
 slows none of them more than the others. With --instructions it counts executed instructions instead, under
-valgrind (callgrind): slow, but the same on a busy machine as on an idle one."""
+valgrind (callgrind): slow, but the same on a busy machine as on an idle one.
+
+It runs with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset (it starts itself
+again without them), so that numpy's OpenBLAS picks its own kernel, and
+prints that kernel and the machine's load."""
 
 import argparse
 import collections
@@ -22,6 +26,15 @@ import sys
 import time
 
 DIM, BUDGET = 10, 100
+PINNING = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+
+
+def machine_load():
+    try:
+        with open("/proc/loadavg") as f:
+            return f.read().strip()
+    except OSError:
+        return "unknown"
 
 
 def module_apply(cmaes_ls, repeats):
@@ -99,6 +112,12 @@ def main(argv):
     p.add_argument("--instructions", action="store_true", help="count instructions (valgrind)")
     p.add_argument("--only", choices=["module", "calls"], help=argparse.SUPPRESS)
     args = p.parse_args(argv)
+    if any(name in os.environ for name in PINNING):
+        # Before numpy loads: OpenBLAS reads these once, at start-up.
+        env = {k: v for k, v in os.environ.items() if k not in PINNING}
+        os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + argv, env)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from deap_cma_generations import openblas_kernel
     sys.path.insert(0, os.path.join(args.build, "python"))
     import cmaes_ls
 
@@ -106,6 +125,8 @@ def main(argv):
         part = module_apply(cmaes_ls, args.repeats) if args.only == "module" else python_calls(args.repeats)
         part()
         return 0
+    if not args.only:
+        print("machine load (/proc/loadavg): %s" % machine_load())
     if args.instructions:
         i_module, i_cpp, i_calls = instructions_per_apply(args)
         print("apply through the module   %10.0f instructions" % i_module)
@@ -127,6 +148,9 @@ def main(argv):
     print("apply in C++               %8.2f us" % (t_cpp * 1e6))
     print("%d Python objective calls %8.2f us" % (BUDGET, t_calls * 1e6))
     print("ratio module / (C++ + calls) %.3f" % (t_module / (t_cpp + t_calls)))
+    print("numpy's OpenBLAS kernel: %s (OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset)"
+          % openblas_kernel())
+    print("machine load (/proc/loadavg) at the end: %s" % machine_load())
     return 0
 
 

@@ -12,6 +12,10 @@
 // time is split into its phases. dsyevd is timed only when the benchmark
 // was linked against LAPACK (Debian: liblapack-dev; with OpenBLAS
 // installed the same library is OpenBLAS's); newmat only up to N = 300.
+// It runs with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset (it starts
+// itself again without them, since OpenBLAS reads them as it loads), so
+// dsyevd runs on the kernel OpenBLAS picks; it prints that kernel and the
+// machine's load.
 #include "cmaes.h"
 #include "bench_timing.h"
 #include "linalg/simd_variant.h"
@@ -19,6 +23,9 @@
 #include "linalg/thread_pool.h"
 
 #include <newmat/newmatap.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -148,9 +155,36 @@ void report(int n, const char* kind, const Figures& f) {
   std::fflush(stdout);
 }
 
+// OpenBLAS's name for the kernel it runs, when it is what LAPACK calls.
+std::string openblasKernel() {
+  using Name = char* (*)();
+  void* f = dlsym(RTLD_DEFAULT, "openblas_get_corename");
+  if (!f) return "none (not OpenBLAS)";
+  Name name = reinterpret_cast<Name>(f);
+  return name();
+}
+
+std::string machineLoad() {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  char line[128] = {0};
+  if (!f) return "unknown";
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  std::string s = read ? line : "unknown";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("OPENBLAS_CORETYPE") || std::getenv("OPENBLAS_L2_SIZE")) {
+    unsetenv("OPENBLAS_CORETYPE");
+    unsetenv("OPENBLAS_L2_SIZE");
+    execv("/proc/self/exe", argv);
+    std::perror("symeig_bench: could not start itself again");
+    return 2;
+  }
   int threads = 1;
   if (argc > 2 && std::string(argv[1]) == "-t") {
     threads = std::atoi(argv[2]);
@@ -169,6 +203,11 @@ int main(int argc, char** argv) {
   std::printf("LAPACK is not linked (Debian: liblapack-dev); the dsyevd column is skipped.\n");
 #endif
   const char* blasThreads = std::getenv("OPENBLAS_NUM_THREADS");
+#ifdef HAVE_LAPACK
+  std::printf("dsyevd: OpenBLAS kernel %s (OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset)\n",
+              openblasKernel().c_str());
+#endif
+  std::printf("machine load (/proc/loadavg) at the start: %s\n", machineLoad().c_str());
   cmaes_ls::detail::ThreadPool pool(threads);
   std::printf("Seconds per decomposition, medians of %d interleaved repetitions; own threads %d; "
               "vector width %s; OPENBLAS_NUM_THREADS=%s\n",
@@ -197,5 +236,6 @@ int main(int argc, char** argv) {
   }
   std::printf("red/acc/ql/end: shares of the own time in the reduction, the accumulation, the QL "
               "iteration and the sort and copy-out\n");
+  std::printf("machine load (/proc/loadavg) at the end: %s\n", machineLoad().c_str());
   return 0;
 }
