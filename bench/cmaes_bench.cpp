@@ -88,8 +88,9 @@ struct RunResult {
 };
 
 // One search of exactly `generations` adapted generations from a fresh state.
-RunResult runGenerations(int n, int generations) {
+RunResult runGenerations(int n, int generations, int threads = 1) {
   CMAESC ls(sphere, n, kLower, kUpper);
+  ls.setThreads(threads);
   ls.setMaxEval(1 << 30);
   ls.setFinish(stopAfterGenerations);
   LocalSearchParamsPtr state = ls.getInitParams(1.0);
@@ -320,6 +321,40 @@ int main(int argc, char** argv) {
     std::printf("N = %d, %d generations, %ld evaluations, fitness %g, sigma %g, %.3f s\n", n, g,
                 r.evals, r.fitness, r.state->sigma, r.seconds);
     delete r.state;
+    return 0;
+  }
+  // "cmaes_bench threads N G K [REPS]": searches of G generations with one
+  // thread and with K, alternating REPS times (default 5), for the ratio.
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "threads") {
+    const int n = std::atoi(argv[2]);
+    const int g = std::atoi(argv[3]);
+    const int k = std::atoi(argv[4]);
+    const int reps = argc == 6 ? std::atoi(argv[5]) : 5;
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    char load[128] = "unknown";
+    if (f && !std::fgets(load, sizeof load, f)) std::snprintf(load, sizeof load, "unknown");
+    if (f) std::fclose(f);
+    std::printf("N = %d, %d generations, 1 against %d threads, %d repetitions; load %s", n, g,
+                k, reps, load);
+    std::vector<double> one, many, ratio;
+    bool same = true;
+    for (int r = 0; r < reps; ++r) {
+      Random::setSeed(7 + r);
+      RunResult a = runGenerations(n, g, 1);
+      Random::setSeed(7 + r);
+      RunResult b = runGenerations(n, g, k);
+      same = same && a.fitness == b.fitness && a.state->sigma == b.state->sigma;
+      one.push_back(a.seconds / g);
+      many.push_back(b.seconds / g);
+      ratio.push_back(b.seconds / a.seconds);
+      delete a.state;
+      delete b.state;
+    }
+    std::printf("per generation: 1 thread %.3e s, %d threads %.3e s; %d / 1 median %.3f "
+                "(%.3f-%.3f); same results: %s\n",
+                median(one), k, median(many), k, median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), same ? "yes" : "NO");
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "flat") {
