@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -92,11 +93,26 @@ struct CMAESStopRules {
   double tolupsigma = 0.0;     // sigma grew more than this against C
   int stagnation = 0;          // generations without a better best
   double max_condition = 0.0;  // C's condition number exceeds this
+  // pycma's further criteria, with its names; off at 0 but ftarget, off
+  // at -infinity.
+  double ftarget = -std::numeric_limits<double>::infinity();  // best at or below it
+  int maxiter = 0;             // generations run
+  double timeout = 0.0;        // wall-clock seconds run (not reproducible)
+  double tolfunhist = 0.0;     // the recent best values alone span less than this
+  int tolflatfitness = 0;      // flat rankings in a row, more than this
+  double tolfacupx = 0.0;      // the widest step grew by more than this
+  int tolstagnation = 0;       // pycma's stagnation of medians, after this many generations
+  int noeffectaxis = 0;        // nonzero: a principal axis moves the mean not at all
+  int noeffectcoord = 0;       // nonzero: a coordinate's step moves it not at all
   // Further rules go here, each with its row in stopRuleTable().
 };
 
 // Why a search ended.
-enum class CMAESStop { budget, finish, tolfun, tolx, tolupsigma, stagnation, condition };
+enum class CMAESStop {
+  budget, finish, tolfun, tolx, tolupsigma, stagnation, condition,
+  ftarget, maxiter, timeout, tolfunhist, tolflatfitness, tolfacupx, tolstagnation, noeffectaxis,
+  noeffectcoord
+};
 // The name of a reason, as in this enumeration ("budget", "finish", ...).
 const char* stopName(CMAESStop reason);
 

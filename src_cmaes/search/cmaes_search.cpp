@@ -131,6 +131,7 @@ CMAESSearch::CMAESSearch(const double* sol, double fitness, LocalSearchParamsCMA
   arfitness_raw_ = 0.0;
   zero_diagonal_ = 0.0;
   asked_.reserve(capacity_);
+  started_ = std::chrono::steady_clock::now();
   if (options_.threads > 1 && N_ >= kThreadsFromDimension) {
     pool_ = std::make_unique<ThreadPool>(options_.threads);
     eigen_.setPool(pool_.get());
@@ -223,7 +224,8 @@ void CMAESSearch::completeGeneration() {
   for (const Step& step : steps())
     if (step.phase == Phase::selection) (this->*step.run)();
   since_improved_ = less_nanlast(fit_better_, best_before) ? 0 : since_improved_ + 1;
-  if (options_.stop.tolfun > 0) noteGenerationBest();
+  if (options_.stop.tolfun > 0 || options_.stop.tolfunhist > 0) noteGenerationBest();
+  if (options_.stop.tolstagnation > 0) noteGenerationHistory();
   if (last_) {
     report();
     reason_ = CMAESStop::budget;
@@ -390,8 +392,9 @@ void CMAESSearch::checkFlatFitness() {
   const int ordered = current_ ? generation_size_ : std::min(st_.mu, generation_size_);
   const double at = posconv < ordered ? sel[arindex_[posconv] - 1]
                                       : nthSmallestNanLast(sel, generation_size_, posconv, order_scratch_);
-  if (sel[arindex_[0] - 1] == at)
-    s_.sigma = s_.sigma * crmath::exp(stepSizeRate() / stepSizeDamping() + 0.2);
+  flat_ = sel[arindex_[0] - 1] == at;
+  flat_run_ = flat_ ? flat_run_ + 1 : 0;
+  if (flat_) s_.sigma = s_.sigma * crmath::exp(stepSizeRate() / stepSizeDamping() + 0.2);
 }
 
 // With a record of the run's shape the kernels give the same bits as

@@ -14,6 +14,7 @@
 #include "search/search_problem.h"
 #include "linalg/symeig.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,12 @@ private:
   bool goesOn();
   void drawDeviates();
   bool stopRuleFires();
+  bool furtherRuleFires();  // pycma's further criteria
+  bool stops(CMAESStop reason);
+  void noteGenerationHistory();
+  bool stagnated() const;
+  bool axisWithoutEffect() const;
+  bool coordinateWithoutEffect() const;
   void noteGenerationBest();
   void noteBestCall();
   void endSearch(bool traced);
@@ -159,6 +166,12 @@ private:
   CMAESStop reason_ = CMAESStop::budget;
   std::vector<double> best_history_;  // tolfun: the generations' best raw fitness
   int since_improved_ = 0;            // stagnation: generations without a new best
+  bool flat_ = false;                 // this generation's ranking was flat
+  int flat_run_ = 0;                  // tolflatfitness: flat generations in a row
+  // tolstagnation: the generations' best and median raw fitness
+  std::vector<double> best_all_, median_all_;
+  std::vector<double> median_scratch_;
+  std::chrono::steady_clock::time_point started_;  // timeout
 
   NEWMAT::ColumnVector xmean_;
   NEWMAT::ColumnVector better_;  // best point so far
@@ -208,6 +221,10 @@ private:
   // and their weighted means.
   std::vector<double> ys_, zs_, ymean_, zmean_current_;
 };
+
+// The generations whose best fitness tolfun and tolfunhist look back on,
+// 10 + ceil(30 N / lambda), as pycma counts them.
+std::size_t tolfunWindow(int N, int lambda);
 
 // Fills m with standard normal deviates, row by row, as randn does.
 void fillStandardNormal(NEWMAT::Matrix& m);

@@ -6,14 +6,10 @@
 
 namespace cmaes_ls::detail {
 
-namespace {
-
 // Generations whose best fitness tolfun looks back on, as pycma counts them.
 std::size_t tolfunWindow(int N, int lambda) {
   return static_cast<std::size_t>(10 + std::ceil(30.0 * N / lambda));
 }
-
-}  // namespace
 
 void CMAESSearch::noteGenerationBest() {
   best_history_.push_back(fit_actual_);
@@ -27,7 +23,7 @@ void CMAESSearch::noteGenerationBest() {
 bool CMAESSearch::stopRuleFires() {
   const CMAESStopRules& r = options_.stop;
   if (!(r.tolfun > 0 || r.tolx > 0 || r.tolupsigma > 0 || r.stagnation > 0 || r.max_condition > 0))
-    return false;
+    return furtherRuleFires();
   if (r.tolfun > 0 && best_history_.size() == tolfunWindow(N_, st_.lambda)) {
     double lo = best_history_[0], hi = best_history_[0];
     for (const double v : best_history_) lo = std::min(lo, v), hi = std::max(hi, v);
@@ -61,7 +57,7 @@ bool CMAESSearch::stopRuleFires() {
     reason_ = CMAESStop::condition;
     return true;
   }
-  return false;
+  return furtherRuleFires();
 }
 
 }  // namespace cmaes_ls::detail
