@@ -6,6 +6,7 @@
 //   cmaes_run --function NAME --dim N --instance I --seed S --budget B
 //             [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]
 //             [--suite project|bbob] [--restarts plain|ipop|bipop]
+//             [--box-handling classic|transform|resample] [--update classic|current]
 #include <cmaes_ls/cmaes.h>
 #include <cmaes_ls/random.h>
 
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed == 1 ? 0 : 2;
 
   const suite_runs::SuiteProblem problem(o.suite, o.function, o.dim, o.instance);
-  const std::string algorithm = o.restarts == "plain" ? "cmaes_ls" : "cmaes_ls_" + o.restarts;
+  std::string algorithm = o.restarts == "plain" ? "cmaes_ls" : "cmaes_ls_" + o.restarts;
+  if (o.box_handling != "classic") algorithm += "_" + o.box_handling;
+  if (o.update != "classic") algorithm += "_" + o.update;
   RunRecord record(o, algorithm, suite_runs::describeRestartRules(o.rules));
   context.problem = &problem;
   context.record = &record;
@@ -77,6 +80,10 @@ int main(int argc, char** argv) {
   ls.setFinish(runOver);
   ls.setStopRules(o.rules);
   ls.setNoticeHandler(noticeToStderr, nullptr);
+  ls.setBoxHandling(o.box_handling == "transform"  ? CMAESBoxHandling::transform
+                    : o.box_handling == "resample" ? CMAESBoxHandling::resample
+                                                   : CMAESBoxHandling::classic);
+  ls.setUpdate(o.update == "current" ? CMAESUpdate::current : CMAESUpdate::classic);
   LocalSearchParamsPtr state = ls.getInitParams(o.sigma);
   suite_runs::StartPoints starts(o);
   try {

@@ -18,7 +18,8 @@ void printUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s --function NAME --dim N --instance I --seed S --budget B\n"
                "       [--sigma s] [--box lo,hi | --box none] [--target t] [--stop RULES]\n"
-               "       [--suite project|bbob] [--restarts plain|ipop|bipop]\n",
+               "       [--suite project|bbob] [--restarts plain|ipop|bipop]\n"
+               "       [--box-handling classic|transform|resample] [--update classic|current]\n",
                program);
 }
 
@@ -58,8 +59,9 @@ void printHelp(const char* program) {
       "--suite bbob: COCO's bbob suite, its functions 1 to 24 (the first 24 below)\n"
       "with COCO's own instances (I >= 1, N from 2 to 40); the default is the\n"
       "project's own suite. --restarts: fresh searches of the default population\n"
-      "(plain, the default), or the library's driver with IPOP or BIPOP restarts\n"
-      "(cmaes_run only).\nFunctions:",
+      "(plain, the default), or the library's driver with IPOP or BIPOP restarts;\n"
+      "--box-handling and --update: the library's box method and update (these\n"
+      "three for cmaes_run only).\nFunctions:",
       wrappedRuleNames().c_str());
   size_t column = 10;
   for (const std::string& name : suiteFunctionNames(kProjectSuite)) {
@@ -132,6 +134,14 @@ std::string takeOption(const std::string& name, const char* value, RunOptions& o
     o.suite = value;
   } else if (name == "--stop") {
     o.stop_text = value;
+  } else if (name == "--box-handling") {
+    o.box_handling = value;
+    if (o.box_handling != "classic" && o.box_handling != "transform" &&
+        o.box_handling != "resample")
+      return "--box-handling takes classic, transform or resample";
+  } else if (name == "--update") {
+    o.update = value;
+    if (o.update != "classic" && o.update != "current") return "--update takes classic or current";
   } else if (name == "--restarts") {
     o.restarts = value;
     if (o.restarts != "plain" && o.restarts != "ipop" && o.restarts != "bipop")

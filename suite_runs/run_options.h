@@ -27,6 +27,9 @@ struct RunOptions {
   // "plain" (fresh searches of the default population), or the library's
   // driver with "ipop" or "bipop" restarts (cmaes_run only).
   std::string restarts = "plain";
+  // The library's box method and update (cmaes_run only), by their names.
+  std::string box_handling = "classic";
+  std::string update = "classic";
 };
 
 // Parses argv. Returns 0 and fills options, 1 after printing the usage to
