@@ -27,12 +27,17 @@ py::dict firedRules(const cmaes_ls::SearchRecord& s, const cmaes_ls::MinimizeOpt
                     const CMAESStopRules& rules) {
   py::dict fired;
   const std::string& r = s.reason;
+  if (r == "ftarget") {
+    fired[r.c_str()] = std::isinf(rules.ftarget) ? o.ftarget : rules.ftarget;
+    return fired;
+  }
   for (const CMAESStopRule& rule : stopRuleTable())
     if (r == rule.reason_name && rule.kind == CMAESStopKind::threshold) {
       fired[r.c_str()] = rules.*rule.threshold;
       return fired;
     }
-  if (r == "ftarget") fired[r.c_str()] = o.ftarget;
+  if (r == "tolflatfitness" || r == "tolstagnation" || r == "noeffectaxis" || r == "noeffectcoord")
+    fired[r.c_str()] = s.result.generations;
   else if (r == "stagnation" || r == "maxiter") fired[r.c_str()] = s.result.generations;
   else fired[r.c_str()] = s.result.evaluations;
   return fired;

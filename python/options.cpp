@@ -45,7 +45,10 @@ CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
       throw py::value_error("stop has no rule " + py::repr(item.first).cast<std::string>() +
                             " (the rules: " + ruleNames() + ")");
     const std::string key = "stop[\"" + name + "\"]";
-    if (rule->kind == CMAESStopKind::count)
+    if (name == "ftarget") {  // any number: off at -infinity
+      rules.ftarget = toNumber(item.second, key.c_str());
+      if (std::isnan(rules.ftarget)) throw py::value_error(key + " must be a number");
+    } else if (rule->kind == CMAESStopKind::count)
       rules.*rule->count = static_cast<int>(toInteger(item.second, key.c_str(), 0, INT_MAX));
     else
       rules.*rule->threshold = stopThreshold(item.second, name);

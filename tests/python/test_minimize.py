@@ -102,3 +102,15 @@ def test_ftarget_ends_the_run():
 def test_refusals_name_the_argument(options, error):
     with pytest.raises(error):
         run(**options)
+
+
+@pytest.mark.parametrize("rule, value", [
+    ("ftarget", 1e-3), ("maxiter", 7), ("tolfunhist", 1e-12), ("tolfacupx", 1e3),
+    ("noeffectcoord", 1)])
+def test_pycmas_further_rules_end_a_search_with_their_reason(rule, value):
+    slope = rule == "tolfacupx"  # no minimum: the step size grows
+    f = (lambda x: float(x[0])) if slope else (lambda x: float(np.dot(x - 0.5, x - 0.5)))
+    ls = cmaes_ls.LocalSearch(f, 4, max_evals=200000, seed=3, stop={rule: value})
+    x0 = np.full(4, 2.0)
+    ls.apply(x0, f(x0), ls.new_state(0.3))
+    assert ls.last_result.reason == rule and ls.last_result.evaluations < 200000
