@@ -1,8 +1,8 @@
 // A whole optimisation by the library's driver: BIPOP restarts on the 10-D
 // Rastrigin function in the box [-5, 5]^10, from one seed.
-#include "cmaes.h"
-#include "crmath.h"
-#include "minimize.h"
+#include <cmaes_ls/cmaes.h>
+#include <cmaes_ls/crmath.h>
+#include <cmaes_ls/minimize.h>
 
 #include <cstdio>
 
@@ -22,6 +22,8 @@ int main() {
   const int n = 10;
   CMAESC problem(rastrigin, n);
   problem.setBounds(-5.0, 5.0);
+  problem.setBoxHandling(CMAESBoxHandling::transform);  // restarts converge in the box
+  problem.setUpdate(CMAESUpdate::current);
 
   cmaes_ls::MinimizeOptions options;  // pycma's stop rules are on
   options.sigma0 = 2.0;

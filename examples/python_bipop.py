@@ -14,10 +14,11 @@ def styblinski_tang(x):
 
 
 r = cmaes_ls.minimize(styblinski_tang, None, 2.0, lower=[-5] * 10, upper=[5] * 10, seed=1,
-                      restarts=9, bipop=True, max_evals=200000, ftarget=-391.6616)
+                      restarts=9, bipop=True, max_evals=200000, ftarget=-391.6616,
+                      box="transform", update="current")
 for s in r.searches:
     print("%-5s popsize %4d sigma0 %-6.3g %6d evaluations, f = %-9.7g stop %s" % (
         s["regime"], s["popsize"], s["sigma0"], s["evaluations"], s["f"], s["stop"]))
 print("f = %.7g after %d evaluations (the best at %d), %d restarts" % (
     r.f, r.evaluations, r.evaluations_at_best, r.restarts))
-print("mean near %.4f, step sizes up to %.1e" % (r.mean.mean(), r.stds.max()))
+print("x near %.4f, the last step sizes up to %.1e" % (r.x.mean(), r.stds.max()))

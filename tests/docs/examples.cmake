@@ -17,6 +17,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DPARALLEL_MEMETIC=$<TARGET_FILE:parallel_memetic>
       -DASK_TELL=$<TARGET_FILE:ask_tell>
       -DIPOP_RESTARTS=$<TARGET_FILE:ipop_restarts>
+      -DBIPOP_IN_A_BOX=$<TARGET_FILE:bipop_in_a_box>
       -DCMAES_TEST=$<TARGET_FILE:cmaes_test>
       -P ${CMAKE_CURRENT_LIST_FILE})
   return()
@@ -120,6 +121,8 @@ expect_output(docs/library.md "./build/examples/parallel_memetic\n```" ${PARALLE
 expect_output(docs/library.md "./build/examples/ask_tell\n```" ${ASK_TELL} 0)
 expect_file(docs/library.md "`examples/ipop_restarts.cpp`, complete:" examples/ipop_restarts.cpp)
 expect_output(docs/library.md "./build/examples/ipop_restarts\n```" ${IPOP_RESTARTS} 0)
+expect_file(docs/library.md "`examples/bipop_in_a_box.cpp`, complete:" examples/bipop_in_a_box.cpp)
+expect_output(docs/library.md "./build/examples/bipop_in_a_box\n```" ${BIPOP_IN_A_BOX} 0)
 expect_file(docs/ee_ml.md "The example in `examples/`:" examples/entrada.dat)
 
 # cmaes_test writes ISO 8859-1; the page shows the same text in UTF-8.

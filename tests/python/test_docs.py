@@ -34,6 +34,13 @@ def test_options_example_prints_what_is_shown(tmp_path):
     assert page_block("docs/python.md", "examples/python_options.py\n```\n\nprints") == output
 
 
+def test_bipop_example_prints_what_is_shown(tmp_path):
+    command = page_block("docs/python.md", "with the box method `transform`")
+    assert command == "PYTHONPATH=build/python /usr/bin/python3 examples/python_bipop.py\n"
+    output = run_shell(command, workdir(tmp_path), clean_env())
+    assert page_block("docs/python.md", "examples/python_bipop.py\n```\n\nprints") == output
+
+
 def test_pool_example_is_the_file_and_runs_as_shown(tmp_path):
     path = os.path.join(SOURCE, "examples", "ask_tell_pool.py")
     with open(path) as f:
