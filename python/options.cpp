@@ -30,6 +30,29 @@ std::string ruleNames() {
   return names;
 }
 
+// A count of generations (or a switch, 0 or 1), 0: off.
+int stopCount(py::handle value, const std::string& name, long most) {
+  return static_cast<int>(toInteger(value, ("stop[\"" + name + "\"]").c_str(), 0, most));
+}
+
+// pycma's further rules (not rows of the library's table yet), by their
+// names; false for another name.
+bool furtherRule(const std::string& name, py::handle value, CMAESStopRules& rules) {
+  if (name == "ftarget") {  // any number: off at -infinity
+    rules.ftarget = toNumber(value, "stop[\"ftarget\"]");
+    if (std::isnan(rules.ftarget)) throw py::value_error("stop[\"ftarget\"] must be a number");
+  } else if (name == "maxiter") rules.maxiter = stopCount(value, name, INT_MAX);
+  else if (name == "timeout") rules.timeout = stopThreshold(value, name);
+  else if (name == "tolfunhist") rules.tolfunhist = stopThreshold(value, name);
+  else if (name == "tolflatfitness") rules.tolflatfitness = stopCount(value, name, INT_MAX);
+  else if (name == "tolfacupx") rules.tolfacupx = stopThreshold(value, name);
+  else if (name == "tolstagnation") rules.tolstagnation = stopCount(value, name, INT_MAX);
+  else if (name == "noeffectaxis") rules.noeffectaxis = stopCount(value, name, 1);
+  else if (name == "noeffectcoord") rules.noeffectcoord = stopCount(value, name, 1);
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
@@ -41,14 +64,15 @@ CMAESStopRules stopRules(py::handle stop, const CMAESStopRules& base) {
   for (auto item : py::reinterpret_borrow<py::dict>(stop)) {
     const std::string name = py::str(item.first).cast<std::string>();
     const CMAESStopRule* rule = findStopRule(name);
+    if (rule == nullptr && furtherRule(name, item.second, rules)) continue;
     if (rule == nullptr)
       throw py::value_error("stop has no rule " + py::repr(item.first).cast<std::string>() +
-                            " (the rules: " + ruleNames() + ")");
+                            " (the rules: " + ruleNames() + ") nor is it one of pycma's "
+                            "further ones (ftarget, maxiter, timeout, tolfunhist, "
+                            "tolflatfitness, tolfacupx, tolstagnation, noeffectaxis, "
+                            "noeffectcoord)");
     const std::string key = "stop[\"" + name + "\"]";
-    if (name == "ftarget") {  // any number: off at -infinity
-      rules.ftarget = toNumber(item.second, key.c_str());
-      if (std::isnan(rules.ftarget)) throw py::value_error(key + " must be a number");
-    } else if (rule->kind == CMAESStopKind::count)
+    if (rule->kind == CMAESStopKind::count)
       rules.*rule->count = static_cast<int>(toInteger(item.second, key.c_str(), 0, INT_MAX));
     else
       rules.*rule->threshold = stopThreshold(item.second, name);

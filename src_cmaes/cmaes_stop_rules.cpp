@@ -34,31 +34,6 @@ const std::vector<CMAESStopRule>& stopRuleTable() {
       threshold("max_condition", CMAESStop::condition, "condition", &CMAESStopRules::max_condition,
                 "the condition number of C exceeds max_condition (the safeguards keep it at most "
                 "1e14)"),
-      // pycma's further criteria (its CMAOptions' names), tested after those above.
-      threshold("ftarget", CMAESStop::ftarget, "ftarget", &CMAESStopRules::ftarget,
-                "the best fitness is at or below ftarget (off at -infinity, the default)"),
-      count("maxiter", CMAESStop::maxiter, "maxiter", &CMAESStopRules::maxiter,
-            "the search has run maxiter generations"),
-      threshold("timeout", CMAESStop::timeout, "timeout", &CMAESStopRules::timeout,
-                "the search has run timeout seconds of wall-clock time (not reproducible)"),
-      threshold("tolfunhist", CMAESStop::tolfunhist, "tolfunhist", &CMAESStopRules::tolfunhist,
-                "the range of the best fitness of the last 10 + ceil(30 N / lambda) generations "
-                "is below tolfunhist"),
-      count("tolflatfitness", CMAESStop::tolflatfitness, "tolflatfitness",
-            &CMAESStopRules::tolflatfitness,
-            "more than tolflatfitness generations in a row had a flat ranking"),
-      threshold("tolfacupx", CMAESStop::tolfacupx, "tolfacupx", &CMAESStopRules::tolfacupx,
-                "sigma * max_i sqrt(C_ii) exceeds tolfacupx * (sigma at the start)"),
-      count("tolstagnation", CMAESStop::tolstagnation, "tolstagnation",
-            &CMAESStopRules::tolstagnation,
-            "after tolstagnation generations, the medians of the newest 30% of the best and "
-            "median values are no better than those of the oldest 30%, over the last 20% "
-            "(Hansen 2009)"),
-      count("noeffectaxis", CMAESStop::noeffectaxis, "noeffectaxis", &CMAESStopRules::noeffectaxis,
-            "nonzero: 0.1 sigma times a principal axis of C moves no coordinate of the mean"),
-      count("noeffectcoord", CMAESStop::noeffectcoord, "noeffectcoord",
-            &CMAESStopRules::noeffectcoord,
-            "nonzero: 0.2 sigma sqrt(C_ii) moves coordinate i of the mean not at all, for some i"),
       // Further rules go here, in the order the search tests them.
   };
   return table;
@@ -81,11 +56,30 @@ void setStopRuleValue(CMAESStopRules& rules, const CMAESStopRule& rule, double v
     rules.*rule.threshold = value;
 }
 
+// pycma's further criteria, tested after the table's rules: not rows of it
+// yet, as the suite runners' own text forms and DEAP's runner apply only
+// the table's.
+static const char* furtherStopName(CMAESStop reason) {
+  switch (reason) {
+    case CMAESStop::ftarget: return "ftarget";
+    case CMAESStop::maxiter: return "maxiter";
+    case CMAESStop::timeout: return "timeout";
+    case CMAESStop::tolfunhist: return "tolfunhist";
+    case CMAESStop::tolflatfitness: return "tolflatfitness";
+    case CMAESStop::tolfacupx: return "tolfacupx";
+    case CMAESStop::tolstagnation: return "tolstagnation";
+    case CMAESStop::noeffectaxis: return "noeffectaxis";
+    case CMAESStop::noeffectcoord: return "noeffectcoord";
+    default: return nullptr;
+  }
+}
+
 const char* stopName(CMAESStop reason) {
   if (reason == CMAESStop::budget) return "budget";
   if (reason == CMAESStop::finish) return "finish";
   for (const CMAESStopRule& rule : stopRuleTable())
     if (rule.reason == reason) return rule.reason_name;
+  if (const char* name = furtherStopName(reason)) return name;
   return "unknown";
 }
 
