@@ -1,6 +1,8 @@
 // The threads of ThreadPool: each takes its own part of a loop first and
 // another's only when that one is late; between loops they spin briefly
 // (the eigensolver's reduction runs one short loop per row), then sleep.
+// The caller waiting for the last parts does the same: on a busy machine
+// a spinning thread takes the core that the late part's thread waits for.
 #include "linalg/thread_pool.h"
 
 #include "cmaes.h"
@@ -12,8 +14,10 @@ namespace cmaes_ls::detail {
 
 namespace {
 
-// About 50 microseconds of polling before a worker sleeps.
-const int kSpins = 20000;
+// About 15 microseconds of polling before a thread sleeps: a loop's parts
+// or the next loop usually come sooner, and a longer spin only burns a
+// core another process (or a late part) could use.
+const int kSpins = 6000;
 // Polls of the unfinished count before a thread done with its own parts
 // takes a part nobody has started: long enough for a spinning owner to
 // have seen the run, short against a wake-up from sleep.
@@ -78,7 +82,7 @@ void ThreadPool::takeParts(unsigned long long run, int self) {
   const int home = workersOnly ? self - 1 : self;
   auto runPart = [&](int p) {
     (*task_)(offset_ + p);
-    unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+    partDone();
   };
   if (home >= 0)
     for (int p = home; p < parts; p += owners)
@@ -128,15 +132,29 @@ void ThreadPool::runBatch(int parts, const std::function<void(int)>& task) {
   waitForParts();
 }
 
-// Yielding after a while: on a busy machine the thread that holds the
+// The last part wakes the caller if it sleeps. Sequentially consistent,
+// with waitForParts: either the caller sees the count reach zero or this
+// thread sees it waiting.
+void ThreadPool::partDone() {
+  if (unfinished_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+      waiting_.load(std::memory_order_seq_cst)) {
+    // Taking the lock orders the notification after the caller's wait.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    done_.notify_one();
+  }
+}
+
+// A short spin, then sleep: on a busy machine the thread that holds the
 // last part may be waiting for a core.
 void ThreadPool::waitForParts() {
-  for (int s = 0; unfinished_.load(std::memory_order_acquire) > 0; ++s) {
-    if (s < kSpins)
-      relax();
-    else
-      std::this_thread::yield();
+  for (int s = 0; s < kSpins; ++s) {
+    if (unfinished_.load(std::memory_order_acquire) <= 0) return;
+    relax();
   }
+  std::unique_lock<std::mutex> lock(mutex_);
+  waiting_.store(true, std::memory_order_seq_cst);
+  done_.wait(lock, [this] { return unfinished_.load(std::memory_order_seq_cst) <= 0; });
+  waiting_.store(false, std::memory_order_relaxed);
 }
 
 void ThreadPool::start(int parts, std::function<void(int)> task) {
@@ -158,7 +176,7 @@ void ThreadPool::finish() {
   for (int p = 0; p < partsOf(run); ++p)
     if (claim(p, epoch)) {
       startedTask_(p);
-      unfinished_.fetch_sub(1, std::memory_order_acq_rel);
+      partDone();
     }
   waitForParts();
   started_ = false;

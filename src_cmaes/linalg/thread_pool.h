@@ -51,11 +51,13 @@ private:
   void publish(int parts, bool workersOnly);
   void takeParts(unsigned long long run, int self);
   void waitForParts();
+  void partDone();
   bool claim(int part, unsigned epoch);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable done_;  // the caller sleeps on it for the last parts
   // The current run's epoch (high 32 bits), whether the caller takes no
   // part of its own (bit 31) and its number of parts.
   std::atomic<unsigned long long> run_{0};
@@ -68,6 +70,7 @@ private:
   int capacity_ = 0;
   std::atomic<int> unfinished_{0};  // parts not yet done
   std::atomic<int> sleeping_{0};
+  std::atomic<bool> waiting_{false};  // the caller sleeps on done_
   const std::function<void(int)>* task_ = nullptr;
   std::function<void(int)> startedTask_;
   bool started_ = false;

@@ -1,6 +1,7 @@
 // The library's thread pool: every part of a loop runs exactly once, in
 // run() and in a loop started beside the caller's own work, whatever the
-// thread count, also when the caller is slow to finish.
+// thread count, also when the caller is slow to finish or a part is slow
+// enough that the waiting threads sleep.
 #include "linalg/thread_pool.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,35 @@ TEST(ThreadPool, StartedLoopsTakeEveryPartOnce) {
       pool.run(threads, [&](int p) { plain.runs[p].fetch_add(1); });
       plain.expectEachOnce(at + " run");
     }
+  }
+}
+
+// Parts far longer than the threads' spin, and pauses between runs: the
+// caller sleeps until the last part wakes it, the workers sleep until a run
+// wakes them, and each part's plain writes are seen once run() returns.
+TEST(ThreadPool, SleepingWaitsSeeEveryPartOnce) {
+  for (const int threads : {2, 3, 8}) {
+    ThreadPool pool(threads);
+    const int parts = 2 * threads;
+    Counts c(parts);
+    std::vector<int> written(parts, 0);
+    for (int round = 1; round <= 12; ++round) {
+      pool.run(parts, [&](int p) {
+        if (p % 3 == round % 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        written[p] = round * 1000 + p;
+        c.runs[p].fetch_add(1);
+      });
+      const std::string at = "threads " + std::to_string(threads) + " round " + std::to_string(round);
+      c.expectEachOnce(at);
+      for (int p = 0; p < parts; ++p) EXPECT_EQ(written[p], round * 1000 + p) << at;
+      if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pool.start(threads - 1, [&](int p) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      written[p] = -1;
+    });
+    pool.finish();
+    for (int p = 0; p < threads - 1; ++p) EXPECT_EQ(written[p], -1) << "threads " << threads;
   }
 }
 
