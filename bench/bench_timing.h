@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -43,6 +45,19 @@ inline double timeFor(double seconds, const std::function<void()>& f) {
     t.push_back(secondsSince(t1));
   } while (secondsSince(t0) < seconds || t.size() < 3);
   return median(t);
+}
+
+// The first line of /proc/loadavg: the load of the shared machine, which
+// the figures depend on.
+inline std::string machineLoad() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  char line[128] = {0};
+  if (!f) return "unknown";
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  std::string s = read ? line : "unknown";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
 }
 
 }  // namespace bench

@@ -330,12 +330,8 @@ int main(int argc, char** argv) {
     const int g = std::atoi(argv[3]);
     const int k = std::atoi(argv[4]);
     const int reps = argc == 6 ? std::atoi(argv[5]) : 5;
-    std::FILE* f = std::fopen("/proc/loadavg", "r");
-    char load[128] = "unknown";
-    if (f && !std::fgets(load, sizeof load, f)) std::snprintf(load, sizeof load, "unknown");
-    if (f) std::fclose(f);
-    std::printf("N = %d, %d generations, 1 against %d threads, %d repetitions; load %s", n, g,
-                k, reps, load);
+    std::printf("N = %d, %d generations, 1 against %d threads, %d repetitions; load %s\n", n,
+                g, k, reps, bench::machineLoad().c_str());
     std::vector<double> one, many, ratio;
     bool same = true;
     for (int r = 0; r < reps; ++r) {

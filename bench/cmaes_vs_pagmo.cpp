@@ -26,6 +26,7 @@
 // DEAP's command runs with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset, so
 // that OpenBLAS picks its own kernel as it does for users; the program
 // prints that kernel and the machine's load before and after.
+#include "bench_timing.h"
 #include "cmaes.h"
 
 #include <algorithm>
@@ -195,19 +196,6 @@ double deapSeconds(int n, int lambda, int generations, int threads, std::string*
   return seconds;
 }
 
-// The first line of /proc/loadavg: the load of the shared machine, which
-// the figures depend on.
-std::string machineLoad() {
-  FILE* f = std::fopen("/proc/loadavg", "r");
-  char line[128] = {0};
-  if (!f) return "unknown";
-  const bool read = std::fgets(line, sizeof line, f) != nullptr;
-  std::fclose(f);
-  std::string s = read ? line : "unknown";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 void printRatio(const std::vector<double>& r) {
   if (r.empty()) {
     std::printf(" %22s", "-");
@@ -232,7 +220,7 @@ int main(int argc, char** argv) {
 #ifndef HAVE_PAGMO
   std::printf("pagmo2 is not installed (Debian: libpagmo-dev); its column is skipped.\n");
 #endif
-  std::printf("machine load (/proc/loadavg) at the start: %s\n", machineLoad().c_str());
+  std::printf("machine load (/proc/loadavg) at the start: %s\n", bench::machineLoad().c_str());
 #ifdef HAVE_PAGMO
   std::printf("pagmo2: its own linear algebra (Eigen) in this process, no OpenBLAS\n");
 #endif
@@ -299,6 +287,6 @@ int main(int argc, char** argv) {
   std::printf("ratios: library / peer per generation, median (min-max) over the repetitions; "
               "pagmo2 up to N = %d; objective calls outside the box: library %ld, pagmo2 %ld\n",
               kPagmoMaxN, libraryOutside, pagmoOutside);
-  std::printf("machine load (/proc/loadavg) at the end: %s\n", machineLoad().c_str());
+  std::printf("machine load (/proc/loadavg) at the end: %s\n", bench::machineLoad().c_str());
   return 0;
 }

@@ -164,17 +164,6 @@ std::string openblasKernel() {
   return name();
 }
 
-std::string machineLoad() {
-  FILE* f = std::fopen("/proc/loadavg", "r");
-  char line[128] = {0};
-  if (!f) return "unknown";
-  const bool read = std::fgets(line, sizeof line, f) != nullptr;
-  std::fclose(f);
-  std::string s = read ? line : "unknown";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +196,7 @@ int main(int argc, char** argv) {
   std::printf("dsyevd: OpenBLAS kernel %s (OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset)\n",
               openblasKernel().c_str());
 #endif
-  std::printf("machine load (/proc/loadavg) at the start: %s\n", machineLoad().c_str());
+  std::printf("machine load (/proc/loadavg) at the start: %s\n", bench::machineLoad().c_str());
   cmaes_ls::detail::ThreadPool pool(threads);
   std::printf("Seconds per decomposition, medians of %d interleaved repetitions; own threads %d; "
               "vector width %s; OPENBLAS_NUM_THREADS=%s\n",
@@ -236,6 +225,6 @@ int main(int argc, char** argv) {
   }
   std::printf("red/acc/ql/end: shares of the own time in the reduction, the accumulation, the QL "
               "iteration and the sort and copy-out\n");
-  std::printf("machine load (/proc/loadavg) at the end: %s\n", machineLoad().c_str());
+  std::printf("machine load (/proc/loadavg) at the end: %s\n", bench::machineLoad().c_str());
   return 0;
 }
